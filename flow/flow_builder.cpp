@@ -1,0 +1,88 @@
+// The flow builder's pipeline, emission and teardown. Each stage lives in a file of its own.
+
+#include "flow/flow_builder.h"
+
+#include <cassert>
+#include <memory>
+
+#include "host/object.h"
+#include "params/param_reader.h"
+
+void ZR_Flow_builder::Initialise(TimeValue t, TR_ParamReader* snap) {
+  Destroy();
+  snapshot = snap;
+  time = t;
+}
+
+void ZR_Flow_builder::Build(TimeValue t, BezierShape& output, TR_ParamReader* snap, BezierShape& keyCopies,
+                            BezierShape& selectedCopies) {
+  assert(snap != nullptr);
+  Initialise(t, snap);
+  if (snapshot == nullptr) return;
+  snapshot->Refresh(time);
+  if (!AcquirePath()) return;  // no path: nothing is made
+  ShapeStage();
+  SectionStage();
+
+  // The first key of every path spline, then section by section its morphs and end keys.
+  int pathSpline = -1;
+  for (int i = 0; i < sections.Count(); ++i) {
+    if (sections[i].pathSpline != pathSpline) {
+      pathSpline = sections[i].pathSpline;
+      const SplineShape* first = sections[i].start->shape;
+      KeyCopies(i, first ? &first->shape : nullptr, true);
+    }
+    const SplineShape* last = sections[i].end->shape;
+    KeyCopies(i, last ? &last->shape : nullptr, false);
+  }
+
+  PlaceAll();
+  if (snapshot->current.modulationOn) Modulate();
+  Emit(output, keyCopies, selectedCopies);
+}
+
+void ZR_Flow_builder::BuildPathOnly(TimeValue t, BezierShape&, TR_ParamReader* snap, BezierShape&, BezierShape&) {
+  assert(snap != nullptr);
+  Initialise(t, snap);
+  if (snapshot == nullptr) return;
+  snapshot->Refresh(time);
+  AcquirePath();
+}
+
+void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
+  const int selected = snapshot->current.selectedNode;
+  for (int i = 0; i < copies.Count(); ++i) {
+    ZR_Spline& r = copies[i];
+    if (r.spline == nullptr) continue;
+    r.spline->Transform(r.placement);
+    r.spline->ComputeBezPoints();
+    r.spline->InvalidateGeomCache();
+    output.AddSpline(new Spline3D(*r.spline));
+    // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
+    if (r.shapeIndex == selected)
+      selectedCopies.AddSpline(new Spline3D(*r.spline));
+    else if (r.isKey)
+      keyCopies.AddSpline(new Spline3D(*r.spline));
+  }
+}
+
+void ZR_Flow_builder::Destroy() {
+  for (ZR_Spline& r : copies)
+    if (r.owned) delete r.spline;
+  for (ZR_Flow_section& s : sections) {
+    for (ZR_Shape_for_flow* end : {s.start, s.end}) {
+      if (end == nullptr) continue;
+      if (end->owned) delete end->shape;
+      delete end;
+    }
+  }
+  for (ZR_Shape_for_flow& s : shapes)
+    if (s.owned) delete s.shape;
+  if (ownsPath) delete flowPath;
+  flowPath = nullptr;
+  ownsPath = false;
+  locators_.clear();
+  sections.ZeroCount();
+  shapes.ZeroCount();
+  copies.ZeroCount();
+}

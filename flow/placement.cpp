@@ -1,0 +1,119 @@
+// Placement: the frame of every copy, and the per-copy rotation and offsets applied to its
+// spline unless the sources already carry them.
+//
+// Angles are radians once they enter a matrix; rotations follow Matrix3's convention
+// (counter-clockwise about the axis, looking from its tip). Arithmetic is single precision
+// except where a step says otherwise.
+
+#include "flow/placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "flow/flow_builder.h"
+#include "host/spline3d.h"
+#include "params/param_reader.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+float Radians(float degrees) { return static_cast<float>(static_cast<double>(degrees) * kPi / 180.0); }
+
+// The heading about Z of the tangent's XY projection, less 2 pi (an XY-less tangent gives
+// a quarter turn), computed along the rotated diagonal that avoids the poles of acos.
+float ZOnlyAngle(float tx, float ty) {
+  float s, c;
+  if (std::fabs(tx + ty) > std::fabs(tx - ty)) {
+    s = -1.0f;
+    c = static_cast<float>(3.0 * kPi / 4.0);
+  } else {
+    s = 1.0f;
+    c = static_cast<float>(kPi / 4.0);
+  }
+  const float v = ty - tx * s;
+  const float sign = v < 0.0f ? -1.0f : 1.0f;
+  double psi = 0.0;
+  if (v != 0.0f) {
+    const float r = std::sqrt(tx * tx + ty * ty) * std::sqrt(s * s + 1.0f);
+    if (r != 0.0f) {
+      float q = static_cast<float>(static_cast<double>(ty * s + tx) / static_cast<double>(r));
+      q = std::clamp(q, -1.0f, 1.0f);
+      psi = static_cast<double>(std::acos(q) * sign) - static_cast<double>(c);
+    }
+  }
+  return static_cast<float>(static_cast<double>(static_cast<float>(psi)) - 3.0 * kPi / 2.0);
+}
+
+}  // namespace
+
+void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
+  r.placement.IdentityMatrix();
+  r.tangent = r.tangent.Normalize();  // a zero tangent stays zero
+  const float tx = r.tangent.x, ty = r.tangent.y, tz = r.tangent.z;
+
+  if (orientationType == ORIENT_NONE) {
+    r.placement.SetTrans(r.point);
+    return;
+  }
+  if (orientationType == ORIENT_Z_ONLY) {
+    r.placement.RotateZ(ZOnlyAngle(tx, ty));
+    r.placement.Translate(r.point);
+    return;
+  }
+
+  float h, p;
+  if (std::fabs(tz) < 0.99f) {
+    const float rxy = std::sqrt(tx * tx + ty * ty);
+    h = rxy > 0.0f ? std::acos(std::clamp(tx / rxy, -1.0f, 1.0f)) : 0.0f;
+    if (ty < 0.0f) h = -h;
+    Matrix3 turn;
+    turn.RotateX(0.0f);
+    turn.RotateY(0.0f);
+    turn.RotateZ(h);
+    const Point3 xTurned = turn.VectorTransform(Point3::XAxis);
+    const Point3 yTurned = turn.VectorTransform(Point3::YAxis);
+    p = std::acos(std::clamp(DotProd(xTurned.Normalize(), r.tangent.Normalize()), -1.0f, 1.0f));
+    if (DotProd(CrossProd(xTurned, r.tangent), yTurned) < 0.0f) p = -p;
+    heading = h;
+  } else {
+    // Nearly vertical: the pitch is a quarter turn and the heading that of the last
+    // non-vertical copy.
+    p = tz < 0.0f ? static_cast<float>(kPi / 2.0) : -static_cast<float>(kPi / 2.0);
+    h = heading;
+  }
+  const float angles[3] = {h, p, roll};
+  r.placement.IdentityMatrix();
+  EulerToMatrix(angles, r.placement, EULER_ZYX_RELATIVE);
+  r.placement.Translate(r.point);
+}
+
+void ZR_Flow_builder::PlaceAll() {
+  const ZR_flow_values& v = snapshot->current;
+  float heading = 0.0f;
+  const int axisCode = v.path.valid ? v.pathAxis : 2;
+
+  for (int i = 0; i < copies.Count(); ++i) {
+    ZR_Spline& r = copies[i];
+    if (r.spline == nullptr) continue;
+    Frame(r, v.orientationType, heading, 0.0f);
+    if (v.transformSources) continue;  // the sources carry their transforms already
+
+    r.rotationMatrix.IdentityMatrix();
+    const float x = Radians(r.rotation.x), y = Radians(r.rotation.y), z = Radians(r.rotation.z);
+    if (axisCode == 0) {
+      const float a[3] = {z, y, x};
+      EulerToMatrix(a, r.rotationMatrix, EULER_YZX);
+    } else if (axisCode == 1) {
+      const float a[3] = {y, z, x};
+      EulerToMatrix(a, r.rotationMatrix, EULER_ZYX);
+    } else if (axisCode == 2) {
+      const float a[3] = {x, y, z};
+      EulerToMatrix(a, r.rotationMatrix, EULER_XYZ);
+    }
+    r.spline->Transform(TransMatrix(r.alignOffset));
+    r.spline->Transform(r.rotationMatrix);
+    r.spline->Transform(TransMatrix(r.offsetVector));
+  }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The frame that carries a copy from its source's space onto its path point.
+
+struct ZR_Spline;
+
+// Orientation types.
+enum OrientationType : int {
+  ORIENT_NONE = 0,    // moved onto the path, never turned
+  ORIENT_Z_ONLY = 1,  // turned about Z by the heading of the tangent's XY projection
+  ORIENT_FULL = 2,    // local X onto the tangent: heading about Z, then pitch about the turned Y
+};
+
+// Fills r.placement from r.point and r.tangent (normalised here, in place). `heading`
+// carries the last heading of a non-vertical tangent from record to record: a nearly
+// vertical tangent keeps it. `roll` turns about the tangent; the stage passes 0.
+void Frame(ZR_Spline& r, int orientationType, float& heading, float roll);

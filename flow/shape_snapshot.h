@@ -1,0 +1,12 @@
+#pragma once
+// A private copy of a source shape at a time, in a new spline shape object.
+
+#include "host/time.h"
+
+class Object;
+class SplineShape;
+
+// Null when `object` is null, not a shape object, or has no curves at t (also when counting
+// them throws). Otherwise a new SplineShape the caller owns, with the source's shape
+// settings and its Bezier splines at t. An exception from making the splines propagates.
+SplineShape* SnapshotShape(TimeValue t, Object* object);

@@ -1,0 +1,52 @@
+#pragma once
+// TR_ParamReader: the parameter snapshot of one object. The flow geometry reads only its
+// plain fields; the refresh fills them from the object's parameter block at a time.
+//
+// Ownership: the snapshot owns the shape objects its evaluations created (records with
+// `owned` set) and the node watchers. `previous` and `previousNodes` are plain copies made
+// for change detection; nothing is ever deleted through them.
+
+#include "host/handles.h"
+#include "host/point3.h"
+#include "host/tab.h"
+#include "host/time.h"
+#include "params/snapshot_records.h"
+
+class Tressor;
+
+class TR_ParamReader {
+ public:
+  // Sets the initial records, then refreshes at t; `pblock` may be null.
+  TR_ParamReader(Tressor* owner, IParamBlock2* pblock, TimeValue t);
+  TR_ParamReader(const TR_ParamReader&) = delete;
+  TR_ParamReader& operator=(const TR_ParamReader&) = delete;
+  // Releases the per-node elements from the last to the first, then the path record.
+  virtual ~TR_ParamReader();
+
+  // Brings the snapshot up to date at t. Without a parameter block only the copies for
+  // change detection are made and the values in force are kept.
+  void Refresh(TimeValue t);
+  void SetParamBlock(IParamBlock2* pb) { pblock = pb; }
+
+  HWND shapesRollout = nullptr;
+  HWND pathRollout = nullptr;
+  HWND distributionRollout = nullptr;
+  HWND modulationRollout = nullptr;
+  HWND transformRollout = nullptr;
+  HWND aboutRollout = nullptr;
+  HWND nodeListView = nullptr;
+  void* transformControls = nullptr;
+  ZR_flow_values current;
+  Tab<ZR_param_values_tab> nodes;
+  ZR_flow_values previous;
+  Tab<ZR_param_values_tab> previousNodes;
+  Point3 pathCentre;
+  bool changed = false;
+  int32_t interpType = 1;
+  bool evaluating = false;
+  IParamBlock2* pblock = nullptr;
+  Tressor* owner = nullptr;
+  TimeValue time = 0;
+  Interval validity;
+  Tab<ZR_orders> orders;
+};
