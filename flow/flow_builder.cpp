@@ -49,21 +49,45 @@ void ZR_Flow_builder::BuildPathOnly(TimeValue t, BezierShape&, TR_ParamReader* s
   AcquirePath();
 }
 
+namespace {
+
+bool AllFinite(const Spline3D& s) {
+  for (int i = 0; i < s.KnotCount(); ++i) {
+    const SplineKnot& k = s.KnotRef(i);
+    if (!IsFinite(k.Knot()) || !IsFinite(k.InVec()) || !IsFinite(k.OutVec())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
   const int selected = snapshot->current.selectedNode;
+  int kept = 0;
   for (int i = 0; i < copies.Count(); ++i) {
     ZR_Spline& r = copies[i];
-    if (r.spline == nullptr) continue;
-    r.spline->Transform(r.placement);
-    r.spline->ComputeBezPoints();
-    r.spline->InvalidateGeomCache();
-    output.AddSpline(new Spline3D(*r.spline));
-    // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
-    if (r.shapeIndex == selected)
-      selectedCopies.AddSpline(new Spline3D(*r.spline));
-    else if (r.isKey)
-      keyCopies.AddSpline(new Spline3D(*r.spline));
+    if (r.spline != nullptr) {
+      r.spline->Transform(r.placement);
+      r.spline->ComputeBezPoints();
+      r.spline->InvalidateGeomCache();
+      // Non-finite parameters or geometry (NaN, overflow) make copies without a place in
+      // space. They are dropped here, table and all, so the output only ever holds finite
+      // points and spline i of the output stays copy i.
+      if (!AllFinite(*r.spline)) {
+        if (r.owned) delete r.spline;
+        continue;
+      }
+      output.AddSpline(new Spline3D(*r.spline));
+      // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
+      if (r.shapeIndex == selected)
+        selectedCopies.AddSpline(new Spline3D(*r.spline));
+      else if (r.isKey)
+        keyCopies.AddSpline(new Spline3D(*r.spline));
+    }
+    if (kept != i) copies[kept] = r;
+    ++kept;
   }
+  copies.SetCount(kept);
 }
 
 void ZR_Flow_builder::Destroy() {

@@ -28,7 +28,9 @@ class ZR_Flow_builder {
 
   // The whole pipeline. The three shapes have been emptied by the caller; copy i of
   // `copies` becomes spline i of `output`, key copies and the selected source's copies also
-  // go to the two display shapes.
+  // go to the two display shapes. A copy whose points are not all finite after placement
+  // (NaN or infinite parameters, overflowing geometry) is dropped from `copies` and not
+  // emitted.
   void Build(TimeValue t, BezierShape& output, TR_ParamReader* snapshot, BezierShape& keyCopies,
              BezierShape& selectedCopies);
   // Initialise, refresh and acquire the path; no copies.

@@ -30,7 +30,7 @@ void ZR_Flow_builder::Modulate() {
       lo = L * v.limitStart / 100.0f;
       hi = L * v.limitEnd / 100.0f;
     }
-    if (lo > r.position || r.position > hi) continue;
+    if (lo > r.position || r.position > hi) continue;  // a NaN limit excludes nothing
 
     Box3 box;
     r.spline->GetBBox(time, Matrix3(), box);

@@ -88,7 +88,7 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
       m->Reserve(w1.KnotCount());
       for (int j = 0; j < w1.KnotCount(); ++j) {
         const int q = std::clamp(TruncToInt(std::ceil(static_cast<float>(j) * ratio)), 0, n2 - 1);
-        m->AddKnot(BlendKnot(w1.GetKnot(j), w2.GetKnot(q), w), -1);
+        m->AddKnot(BlendKnot(w1.KnotRef(j), w2.KnotRef(q), w), -1);
       }
     }
     m->SetClosed(bothClosed ? 1 : 0);

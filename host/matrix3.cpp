@@ -57,18 +57,6 @@ void Matrix3::PreScale(const Point3& s) {
   for (int i = 0; i < 3; ++i) rows_[i] *= s[i];
 }
 
-Point3 Matrix3::PointTransform(const Point3& p) const {
-  return Point3(p.x * rows_[0].x + p.y * rows_[1].x + p.z * rows_[2].x + rows_[3].x,
-                p.x * rows_[0].y + p.y * rows_[1].y + p.z * rows_[2].y + rows_[3].y,
-                p.x * rows_[0].z + p.y * rows_[1].z + p.z * rows_[2].z + rows_[3].z);
-}
-
-Point3 Matrix3::VectorTransform(const Point3& v) const {
-  return Point3(v.x * rows_[0].x + v.y * rows_[1].x + v.z * rows_[2].x,
-                v.x * rows_[0].y + v.y * rows_[1].y + v.z * rows_[2].y,
-                v.x * rows_[0].z + v.y * rows_[1].z + v.z * rows_[2].z);
-}
-
 bool Matrix3::Invert() {
   // Cofactors in double precision; the translation follows as -T x A^-1.
   double a[3][3];

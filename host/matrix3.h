@@ -47,8 +47,16 @@ class Matrix3 {
   void Scale(const Point3& s, bool trans = false);
   void PreScale(const Point3& s);                     // M = S(s) x M
 
-  Point3 PointTransform(const Point3& p) const;   // p x M
-  Point3 VectorTransform(const Point3& v) const;  // p x M without the translation
+  Point3 PointTransform(const Point3& p) const {  // p x M
+    return Point3(p.x * rows_[0].x + p.y * rows_[1].x + p.z * rows_[2].x + rows_[3].x,
+                  p.x * rows_[0].y + p.y * rows_[1].y + p.z * rows_[2].y + rows_[3].y,
+                  p.x * rows_[0].z + p.y * rows_[1].z + p.z * rows_[2].z + rows_[3].z);
+  }
+  Point3 VectorTransform(const Point3& v) const {  // p x M without the translation
+    return Point3(v.x * rows_[0].x + v.y * rows_[1].x + v.z * rows_[2].x,
+                  v.x * rows_[0].y + v.y * rows_[1].y + v.z * rows_[2].y,
+                  v.x * rows_[0].z + v.y * rows_[1].z + v.z * rows_[2].z);
+  }
 
   // Inverts in place. A singular (or non-finite) matrix is left unchanged and false returned.
   bool Invert();

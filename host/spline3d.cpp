@@ -20,10 +20,7 @@ Spline3D& Spline3D::operator=(const Spline3D& o) {
   return *this;
 }
 
-size_t Spline3D::Checked(int i) const {
-  if (i < 0 || i >= KnotCount()) throw TabIndexError();
-  return static_cast<size_t>(i);
-}
+void Spline3D::ThrowIndexError() { throw TabIndexError(); }
 
 void Spline3D::SetClosed(int flag) {
   closed_ = flag != 0;

@@ -48,6 +48,7 @@ class Spline3D {
   void Reserve(int knots) { knots_.reserve(knots > 0 ? static_cast<size_t>(knots) : 0); }
 
   SplineKnot GetKnot(int i) const { return knots_[Checked(i)]; }
+  const SplineKnot& KnotRef(int i) const { return knots_[Checked(i)]; }  // valid until the next edit
   void SetKnot(int i, const SplineKnot& k);
   Point3 GetKnotPoint(int i) const { return knots_[Checked(i)].Knot(); }
   Point3 GetInVec(int i) const { return knots_[Checked(i)].InVec(); }
@@ -94,7 +95,11 @@ class Spline3D {
   bool operator==(const Spline3D& o) const { return closed_ == o.closed_ && knots_ == o.knots_; }
 
  private:
-  size_t Checked(int i) const;
+  size_t Checked(int i) const {
+    if (i < 0 || i >= KnotCount()) ThrowIndexError();
+    return static_cast<size_t>(i);
+  }
+  [[noreturn]] static void ThrowIndexError();
   void Touch() { cacheValid_ = false; }
   void BuildCache() const;
 

@@ -1,6 +1,8 @@
 #pragma once
 // SplineKnot: one knot of a Bezier spline, with absolute handle positions.
 
+#include <cstdint>
+
 #include "host/point3.h"
 
 // Knot types. Only auto knots get their handles recomputed by Spline3D::ComputeBezPoints;
@@ -25,12 +27,12 @@ class SplineKnot {
   SplineKnot() = default;
   SplineKnot(const Point3& p, const Point3& in, const Point3& out) : point_(p), in_(in), out_(out) {}
   SplineKnot(int ktype, int ltype, const Point3& p, const Point3& in, const Point3& out)
-      : ktype_(ktype), ltype_(ltype), point_(p), in_(in), out_(out) {}
+      : ktype_(static_cast<int16_t>(ktype)), ltype_(static_cast<int16_t>(ltype)), point_(p), in_(in), out_(out) {}
 
   int Ktype() const { return ktype_; }
-  void SetKtype(int t) { ktype_ = t; }
+  void SetKtype(int t) { ktype_ = static_cast<int16_t>(t); }
   int Ltype() const { return ltype_; }
-  void SetLtype(int t) { ltype_ = t; }
+  void SetLtype(int t) { ltype_ = static_cast<int16_t>(t); }
 
   const Point3& Knot() const { return point_; }
   void SetKnot(const Point3& p) { point_ = p; }
@@ -44,7 +46,9 @@ class SplineKnot {
   }
 
  private:
-  int ktype_ = KTYPE_BEZIER_CORNER;
-  int ltype_ = LTYPE_CURVE;
+  // Types are small codes; 16 bits each keep a knot at 40 bytes, which matters for shapes
+  // of millions of knots.
+  int16_t ktype_ = KTYPE_BEZIER_CORNER;
+  int16_t ltype_ = LTYPE_CURVE;
   Point3 point_, in_, out_;
 };

@@ -45,8 +45,15 @@ struct FlowFixture : ::testing::Test {
   BezierShape out, keys, selected;
   ZR_Flow_builder builder;
 
-  FlowFixture() {
-    // Plain defaults for tests: sources untransformed, no fitting, Z-only off.
+  FlowFixture() { ResetValues(); }
+
+  // Back to the initial values, with plain defaults for tests: sources carry their
+  // transforms, no fitting, copies moved but not turned. Releases the path and the sources.
+  void ResetValues() {
+    ClearNodeShape(snap.current.path);
+    for (int i = 0; i < snap.nodes.Count(); ++i) ClearNodeShape(snap.nodes[i].source);
+    snap.nodes.ZeroCount();
+    snap.current = ZR_flow_values();
     snap.current.transformSources = 1;
     snap.current.exactSpacing = 1;
     snap.current.orientationType = 0;

@@ -48,7 +48,7 @@ TEST_F(Modulation, WaveAlongThePath) {
       {"an unknown type", 5, 1, 100, 0, 100, 100, {1, 1, 1, 1, 1}},
   };
   for (const WaveCase& c : cases) {
-    snap.nodes.ZeroCount();
+    ResetValues();
     AddSource({kSquare});
     AddSource({kSquare});
     SetPath({Line({0, 0, 0}, {100, 0, 0})});
@@ -64,7 +64,6 @@ TEST_F(Modulation, WaveAlongThePath) {
     Build();
     ASSERT_EQ(builder.copies.Count(), 5) << c.name;
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(Factors(*this, i).x, c.xFactors[i], 2e-4f) << c.name << " copy " << i;
-    for (int i = 0; i < snap.nodes.Count(); ++i) ClearNodeShape(snap.nodes[i].source);
   }
 }
 

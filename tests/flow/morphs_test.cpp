@@ -76,7 +76,7 @@ TEST_F(Morphs, WeightsFollowTheEasedProfile) {
        1.0 - std::sin(0.375 * pi)},
   };
   for (const WeightCase& c : cases) {
-    snap.nodes.ZeroCount();
+    ResetValues();
     const Spline3D a = Polygon(5, 10.0f * c.startScale), b = Polygon(5, 10.0f * c.endScale);
     AddSource({a});
     AddSource({b});
@@ -91,7 +91,6 @@ TEST_F(Morphs, WeightsFollowTheEasedProfile) {
       Point3 pa = a.GetKnotPoint(j), pb = b.GetKnotPoint(j);
       ExpectNear(m.GetKnotPoint(j), pa + (pb - pa) * static_cast<float>(c.w), 1e-4f, c.name);
     }
-    for (int i = 0; i < snap.nodes.Count(); ++i) ClearNodeShape(snap.nodes[i].source);
   }
 }
 

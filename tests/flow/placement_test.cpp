@@ -134,7 +134,7 @@ TEST_F(Placement, RotationOrderFollowsThePathAxis) {
       {false, 0, {10, 20, 30}, EULER_XYZ},  // without a path node the axis code is 2
   };
   for (const Case& c : cases) {
-    snap.nodes.ZeroCount();
+    ResetValues();
     AddSource({kSquare}).rotation = Point3(10, 20, 30);
     AddSource({kSquare}).source.relativePosition = Point3(50, 0, 0);
     if (c.pathNode) {
@@ -151,7 +151,6 @@ TEST_F(Placement, RotationOrderFollowsThePathAxis) {
     Matrix3 expected;
     EulerToMatrix(rad, expected, c.order);
     EXPECT_TRUE(builder.copies[0].rotationMatrix.Equals(expected, 1e-6f)) << c.pathNode << c.pathAxis;
-    for (int i = 0; i < snap.nodes.Count(); ++i) ClearNodeShape(snap.nodes[i].source);
   }
 }
 

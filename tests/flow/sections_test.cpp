@@ -44,7 +44,7 @@ TEST_F(Sections, ModeAndRecordsFromTheEnabledElements) {
       {"three enabled", {0, 0, 0}, {true, true, true}, 3, 2, true},
   };
   for (const Case& c : cases) {
-    snap.nodes.ZeroCount();  // the elements' shapes are released by the fixture's cleanup below
+    ResetValues();
     for (size_t i = 0; i < c.disabled.size(); ++i) {
       auto& e = AddSource(c.hasShape[i] ? ShapeOf({kTri}) : nullptr);
       e.disabled = c.disabled[i];
@@ -91,7 +91,7 @@ TEST_F(Sections, ShapePositionsOnAPathSpline) {
       {"gaps cannot pass the shapes placed", {0, 200, -200, 0}, 90, false, {0, 90, 90, 90}},
   };
   for (const PositionCase& c : cases) {
-    snap.nodes.ZeroCount();
+    ResetValues();
     for (float g : c.gaps) AddSource({kTri}, g);
     SetPath({Line({0, 0, 0}, {c.length, 0, 0})});
     snap.current.noGaps = c.noGaps ? 1 : 0;
@@ -103,7 +103,6 @@ TEST_F(Sections, ShapePositionsOnAPathSpline) {
       EXPECT_NEAR(builder.sections[j].position + builder.sections[j].length, c.positions[j + 1], 1e-3f)
           << c.name << " shape " << j + 1;
     }
-    for (int i = 0; i < snap.nodes.Count(); ++i) ClearNodeShape(snap.nodes[i].source);
   }
 }
 
@@ -140,7 +139,7 @@ TEST_F(Sections, CountAndSpacingOfMorphs) {
       {"fitting capped at 10000 intervals", 1e6f, 1.0f, 0, false, 0, 1e6f, 9999, 100},
   };
   for (const SpacingCase& c : cases) {
-    snap.nodes.ZeroCount();
+    ResetValues();
     AddSource({kTri}, c.firstGap);
     AddSource({kTri});
     SetPath({Line({0, 0, 0}, {c.length, 0, 0})});
@@ -154,7 +153,6 @@ TEST_F(Sections, CountAndSpacingOfMorphs) {
     EXPECT_EQ(s.count, c.count) << c.name;
     EXPECT_NEAR(s.spacing, c.sectionSpacing, 1e-3f) << c.name;
     EXPECT_EQ(builder.copies.Count(), 2 + std::max(c.count, 0)) << c.name;
-    for (int i = 0; i < snap.nodes.Count(); ++i) ClearNodeShape(snap.nodes[i].source);
   }
 }
 
