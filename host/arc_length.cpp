@@ -44,11 +44,11 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
     double e1 = double(s.p1[k]) - s.p0[k], e2 = double(s.p2[k]) - s.p1[k], e3 = double(s.p3[k]) - s.p2[k];
     chord += e1 * e1 + e2 * e2 + e3 * e3;
   }
-  double tol = std::sqrt(chord) * 1e-12;
+  tol_ = std::sqrt(chord) * 1e-12;
   cumulative_[0] = 0.0;
   for (int i = 0; i < kIntervals; ++i) {
     double a = double(i) / kIntervals, b = double(i + 1) / kIntervals;
-    double piece = std::isfinite(tol) ? IntegralAdaptive(a, b, Integral(a, b), tol, 0) : 0.0;
+    double piece = std::isfinite(tol_) ? IntegralAdaptive(a, b, Integral(a, b), tol_, 0) : 0.0;
     cumulative_[i + 1] = cumulative_[i] + piece;
   }
 }
@@ -87,11 +87,13 @@ double ArcLengthTable::ParamAtFraction(double f) const {
   double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
   double base = cumulative_[i], piece = cumulative_[i + 1] - base;
   if (!(piece > 0.0)) return lo;
-  // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up].
+  // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. L(lo..u) is
+  // integrated as adaptively as the table: one Gauss rule is off by more than 1e-4 of the
+  // length where the speed drops to zero inside the interval (a cusp).
   double u = lo + (up - lo) * (target - base) / piece;
   double bracketLo = lo, bracketHi = up;
   for (int iter = 0; iter < 40; ++iter) {
-    double g = base + Integral(lo, u) - target;
+    double g = base + IntegralAdaptive(lo, u, Integral(lo, u), tol_, 0) - target;
     if (std::fabs(g) <= total * 1e-12) break;
     if (g > 0.0) bracketHi = u; else bracketLo = u;
     double speed = Speed(u);

@@ -14,7 +14,10 @@
 #include "host/spline3d.h"
 #include "host/time.h"
 
+class GraphicsWindow;
 class PolyShape;
+struct HitRegion;
+struct Material;
 
 // Interpolation of splines into polylines.
 struct InterpSettings {
@@ -63,6 +66,13 @@ class BezierShape {
 
   // Polylines of every spline; steps < 0 uses this shape's interpolation settings.
   void MakePolyShape(PolyShape& out, int steps = -1, bool optimize = false) const;
+
+  // Hit tests the splines, interpolated with this shape's settings, against `hr` (null: the
+  // window's own region) in pick mode; the window's render limits and region are restored
+  // afterwards, and its hit code and distance are left as the splines set them. True when
+  // a spline is hit; with abortOnHit the splines after the first hit are not tested. The
+  // material plays no part in picking.
+  bool Select(GraphicsWindow* gw, Material* ma, const HitRegion* hr, bool abortOnHit = false);
 
   InterpSettings interp;
   std::vector<std::vector<bool>> vertSel;  // per spline, 3 x knots

@@ -7,6 +7,10 @@
 #include "host/matrix3.h"
 #include "host/point3.h"
 
+class GraphicsWindow;
+struct Material;
+struct Rect;
+
 // PolyPt flags.
 enum PolyPtFlags : unsigned {
   POLYPT_KNOT = 1u << 0,    // the point is a knot of the spline it came from
@@ -40,4 +44,7 @@ class PolyShape {
   PolyLine& NewLine() { return lines.emplace_back(); }
   void Transform(const Matrix3& m);
   void BuildBoundingBox(Box3& box) const;  // replaces `box`
+  // Draws each line as a polyline (closed lines closed), first making ma[0] the window's
+  // material when ma is given and numMat > 0; the damaged area and the flags are not used.
+  void Render(GraphicsWindow* gw, Material* ma, const Rect* damage, int compFlags, int numMat);
 };

@@ -1,11 +1,55 @@
 #pragma once
-// ZR_NotifyMgr: the reference maker that watches one scene node for its snapshot record.
+// ZR_NotifyMgr: watches one scene node (its reference 0) for its snapshot record. It keeps
+// a captured copy of the node's shape; when the node's geometry or pivot really changed it
+// sets `changed` and tells the owner's parameter block, whose dependents then rebuild.
+//
+// The capture is always a copy the watcher owns, so it never points into the scene.
 
+#include "host/point3.h"
 #include "host/reference.h"
+#include "host/time.h"
+
+class INode;
+class IParamBlock2;
+class Object;
 
 class ZR_NotifyMgr : public ReferenceMaker {
  public:
   ZR_NotifyMgr() = default;
-  ~ZR_NotifyMgr() override = default;
+  ~ZR_NotifyMgr() override;
   WStr ClassName() const override { return WStr(L"ReferenceMaker"); }
+
+  // Watches n (nothing happens when it is already watched) and captures its shape now.
+  void WatchNode(INode* n);
+  // Drops the capture and the node reference, and forgets the block.
+  void ReleaseWatch();
+  void DiscardCapture();
+  // Captures the node's shape at t; 1 when a shape was captured.
+  int Capture(TimeValue t);
+  // Compares the node's shape now with the capture, keeps the new one, and notifies the
+  // block's dependents when they differ.
+  void CheckShapeChange();
+
+  int NumRefs() override { return 1; }
+  ReferenceTarget* GetReference(int i) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, ReferenceTarget* target, PartID& part, RefMessage message,
+                             bool propagate) override;
+
+  bool changed = false;
+  bool cycleActive = false;
+  INode* node = nullptr;
+  Object* captured = nullptr;
+  int32_t ownsCaptured = 0;
+  TimeValue captureTime = 0;
+  IParamBlock2* pblock = nullptr;
+  Point3 offsetNow;
+  Point3 offsetCached;
+
+ protected:
+  void SetReference(int i, ReferenceTarget* target) override;
+
+ private:
+  // A captured copy of the node's shape at t, or null.
+  Object* Acquire(TimeValue t) const;
+  void NotifyBlock();
 };

@@ -1,7 +1,12 @@
+// The snapshot object: construction, destruction, the refresh and change detection.
+
 #include "params/param_reader.h"
 
+#include "host/core_interface.h"
 #include "host/object.h"
+#include "host/param_block.h"
 #include "params/notify_mgr.h"
+#include "params/param_ids.h"
 
 void ClearNodeShape(ZR_node_shape& record) {
   if (record.owned && record.shape != nullptr) delete record.shape;
@@ -9,7 +14,7 @@ void ClearNodeShape(ZR_node_shape& record) {
   record = ZR_node_shape();
 }
 
-TR_ParamReader::TR_ParamReader(Tressor* ownerObject, IParamBlock2* block, TimeValue t)
+TR_ParamReader::TR_ParamReader(TR_Owner* ownerObject, IParamBlock2* block, TimeValue t)
     : pblock(block), owner(ownerObject) {
   Refresh(t);
   pathCentre = Point3();
@@ -31,5 +36,104 @@ void TR_ParamReader::Refresh(TimeValue t) {
   previous = current;
   previousNodes = nodes;
   if (pblock == nullptr) return;
-  // Reading the block's values follows here once the object carries a parameter block.
+  ReadBlock(t);
+  SyncNodes(t);
+  DetectChanges();
+  // The rollouts show what was read through their own refresh while they are open.
+}
+
+void TR_ParamReader::ReadBlock(TimeValue t) {
+  IParamBlock2& b = *pblock;
+  auto readInt = [&](int id, int32_t& field) { b.GetValue(id, t, field, validity, 0); };
+  auto readFloat = [&](int id, float& field) { b.GetValue(id, t, field, validity, 0); };
+  ZR_flow_values& v = current;
+
+  readInt(pb_Orientation_Type, v.orientationType);
+  readFloat(pb_IconSize, v.iconSize);
+  readInt(pb_Filling, v.filling);
+  readInt(pb_Modulation_Type, v.modulationType);
+  readInt(pb_Reserved_103, v.reserved103);
+  readInt(pb_Count, v.count);
+  readFloat(pb_Density, v.spacing);
+
+  // Density is copies per 10000 units of the system unit: a spacing in object units.
+  const float unitScale = static_cast<float>(GetCOREInterface()->GetSystemUnitScale(3));
+  const float product = unitScale * v.spacing;
+  if (product > 0.0f) v.spacing = 10000.0f / product;
+
+  readFloat(pb_Curvature, v.curvature);
+  readFloat(pb_Amplitude, v.amplitude);
+  readFloat(pb_Modulation_Frequency, v.modulationFrequency);
+  readFloat(pb_Modulation_X, v.modulationScale.x);
+  readFloat(pb_Modulation_Y, v.modulationScale.y);
+  readFloat(pb_Modulation_Z, v.modulationScale.z);
+  readFloat(pb_Modulation_Amplitude, v.modulationAmplitude);
+  readInt(pb_path_axis, v.pathAxis);
+  readFloat(pb_Limit_Start, v.limitStart);
+  readFloat(pb_Limit_End, v.limitEnd);
+  readInt(pb_Modulation_On, v.modulationOn);
+  readInt(pb_Transform_Sources, v.transformSources);
+  readInt(pb_Exact_Spacing, v.exactSpacing);
+  readInt(pb_No_Gaps, v.noGaps);
+  readInt(pb_Flow_Off, v.flowOff);
+  readFloat(pb_Reserved_94, v.reserved94);
+  readFloat(pb_Phase, v.phase);
+  readInt(pb_LinkToSpline, v.linkToSpline);
+  INode* pathNode = nullptr;
+  b.GetValue(pb_path, t, pathNode, validity, 0);
+
+  EvaluateNodeShape(v.path, pathNode, -1);
+
+  readInt(pb_Reserved_101, v.reserved101);
+  readInt(pb_Reserved_102, v.reserved102);
+  readInt(pb_SameShapeAxis, v.sameShapeAxis);
+  readInt(pb_SamePivot, v.samePivot);
+  b.GetValue(pb_path, t, v.path.node, validity, 0);
+}
+
+namespace {
+
+// Exact comparison in which NaN on either side counts as a difference.
+bool Differs(float a, float b) { return !(a == b); }
+
+}  // namespace
+
+void TR_ParamReader::DetectChanges() {
+  changed = false;
+  if (previousNodes.Count() != nodes.Count()) {
+    changed = true;
+    return;
+  }
+  const ZR_flow_values &c = current, &p = previous;
+  const float floats[][2] = {{c.amplitude, p.amplitude},
+                             {c.curvature, p.curvature},
+                             {c.spacing, p.spacing},
+                             {c.limitEnd, p.limitEnd},
+                             {c.limitStart, p.limitStart},
+                             {c.modulationAmplitude, p.modulationAmplitude},
+                             {c.reserved94, p.reserved94},
+                             {c.modulationFrequency, p.modulationFrequency},
+                             {c.phase, p.phase}};
+  for (const auto& f : floats)
+    if (Differs(f[0], f[1])) {
+      changed = true;
+      return;
+    }
+  if (c.orientationType != p.orientationType || c.count != p.count) {
+    changed = true;
+    return;
+  }
+  constexpr float kTolerance = 1e-6f;
+  if (!c.modulationScale.Equals(p.modulationScale, kTolerance)) {
+    changed = true;
+    return;
+  }
+  for (int i = 0; i < nodes.Count(); ++i) {
+    const ZR_param_values_tab &n = nodes[i], &o = previousNodes[i];
+    if (!n.offset.Equals(o.offset, kTolerance) || !n.rotation.Equals(o.rotation, kTolerance) ||
+        !n.size.Equals(o.size, kTolerance) || Differs(n.pivotVertex, o.pivotVertex)) {
+      changed = true;
+      return;
+    }
+  }
 }

@@ -12,21 +12,42 @@
 #include "host/time.h"
 #include "params/snapshot_records.h"
 
-class Tressor;
+class TR_Owner;
+class BezierShape;
+class INode;
 
 class TR_ParamReader {
  public:
   // Sets the initial records, then refreshes at t; `pblock` may be null.
-  TR_ParamReader(Tressor* owner, IParamBlock2* pblock, TimeValue t);
+  TR_ParamReader(TR_Owner* owner, IParamBlock2* pblock, TimeValue t);
   TR_ParamReader(const TR_ParamReader&) = delete;
   TR_ParamReader& operator=(const TR_ParamReader&) = delete;
   // Releases the per-node elements from the last to the first, then the path record.
   virtual ~TR_ParamReader();
 
-  // Brings the snapshot up to date at t. Without a parameter block only the copies for
-  // change detection are made and the values in force are kept.
+  // Brings the snapshot up to date at t: every parameter read at t, Density turned into a
+  // spacing, the path evaluated (while `evaluating`), the per-node table synchronised and
+  // changes detected. Without a parameter block only the copies for change detection are
+  // made and the values in force are kept.
   void Refresh(TimeValue t);
   void SetParamBlock(IParamBlock2* pb) { pblock = pb; }
+
+  // Per-node table: the block's per-node tables as long as NodeList, and the list order.
+  void SyncNodeTables();
+  void RebuildOrders();
+  void SyncNodes(TimeValue t);
+  void SyncNodeElement(TimeValue t, int k);
+  void SetAxisRotation(int k);
+  void ApplyAlignment(int k, BezierShape& shape);
+  void CopyFirstSettingToLast(int paramID);
+  void CopySettingToAllNodes(int paramID, int tabIndex);
+
+  // Source evaluation: `k` is the list position of a source, -1 for the path.
+  void EvaluateNodeShape(ZR_node_shape& record, INode* node, int k);
+  int EvaluateSource(ZR_node_shape& record, TimeValue t, int k);
+  void ApplyPivotVertex(BezierShape& shape, float vertex);
+  void ScaleAndTurn(BezierShape& shape, int k);
+  void TurnPath(BezierShape& shape);
 
   HWND shapesRollout = nullptr;
   HWND pathRollout = nullptr;
@@ -45,8 +66,13 @@ class TR_ParamReader {
   int32_t interpType = 1;
   bool evaluating = false;
   IParamBlock2* pblock = nullptr;
-  Tressor* owner = nullptr;
+  TR_Owner* owner = nullptr;
   TimeValue time = 0;
   Interval validity;
   Tab<ZR_orders> orders;
+
+ private:
+  void ReadBlock(TimeValue t);
+  void DetectChanges();
+  void PostEvaluationTransform(int k);
 };

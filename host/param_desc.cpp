@@ -1,0 +1,40 @@
+#include "host/param_desc.h"
+
+namespace {
+ParamDimension worldDimension;
+}  // namespace
+
+ParamDimension* stdWorldDim = &worldDimension;
+
+ParamBlockDesc2::ParamBlockDesc2(BlockID id, std::wstring name, int localName, ClassDesc2* owner, uint16_t f,
+                                 int v, int ref, std::vector<ParamMapDesc> m, std::vector<ParamDef> p)
+    : ID(id), internalName(std::move(name)), localNameID(localName), classDesc(owner), flags(f), version(v),
+      refNo(ref), maps(std::move(m)), params(std::move(p)) {}
+
+int ParamBlockDesc2::IDtoIndex(ParamID id) const {
+  for (int i = 0; i < Count(); ++i)
+    if (params[static_cast<size_t>(i)].id == id) return i;
+  return -1;
+}
+
+const ParamDef* ParamBlockDesc2::GetParamDefByID(ParamID id) const {
+  int i = IDtoIndex(id);
+  return i < 0 ? nullptr : &params[static_cast<size_t>(i)];
+}
+
+const ParamDef* ParamBlockDesc2::FindByName(const std::wstring& name) const {
+  if (name.empty()) return nullptr;
+  for (const ParamDef& d : params)
+    if (d.internalName == name) return &d;
+  return nullptr;
+}
+
+ParamMapDesc* ParamBlockDesc2::GetMap(MapID map) {
+  for (ParamMapDesc& m : maps)
+    if (m.map == map) return &m;
+  return nullptr;
+}
+
+void ParamBlockDesc2::SetUserDlgProc(MapID map, ParamMap2UserDlgProc* proc) {
+  if (ParamMapDesc* m = GetMap(map)) m->dlgProc = proc;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Scene: the nodes of one scene, their hierarchy under a root node, and the selection.
+//
+// The scene owns every node it creates and deletes them (and with them their objects) in
+// DeleteNode, Clear and its destructor. A deleted node tells its dependents first
+// (REFMSG_TARGET_DELETED) and their references to it are cleared. Pointers the scene does
+// not know (deleted nodes, the root, nodes of another scene) are ignored where a node is
+// expected, and indexes outside a list give null.
+
+#include <cstdint>
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+#include "host/node.h"
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // A new node at the top of the hierarchy, with the identity transform; takes ownership
+  // of `obj` (may be null).
+  INode* CreateNode(const WStr& name, Object* obj);
+  // Deletes the node and its object; its children move to its parent (the root at the top).
+  void DeleteNode(INode* node);
+  // Deletes every node. Handles keep counting: none is given twice.
+  void Clear();
+
+  INode* GetRootNode() const { return root_; }
+  int NodeCount() const { return static_cast<int>(nodes_.size()); }  // the root not counted
+  INode* GetNode(int i) const;  // in creation order
+  INode* GetINodeByHandle(uint32_t handle) const;
+  INode* FindNode(const WStr& name) const;  // the first node of that name, or null
+
+  // Selection, kept in the order nodes were selected.
+  void SelectNode(INode* node, bool clearOthers = true);
+  void DeSelectNode(INode* node);
+  void ClearNodeSelection();
+  int GetSelNodeCount() const { return static_cast<int>(selection_.size()); }
+  INode* GetSelNode(int i) const;
+
+ private:
+  bool Owns(const INode* node) const;
+
+  INode* root_;
+  std::vector<INode*> nodes_;
+  std::map<uint32_t, INode*> byHandle_;
+  std::unordered_set<const INode*> members_;
+  std::vector<INode*> selection_;
+};

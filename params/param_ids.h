@@ -1,0 +1,65 @@
+#pragma once
+// The IDs of the parameters of the block "params". Stored scenes refer to these numbers:
+// they are stable and never renumbered. IDs 87, 88 and 89 are not used.
+
+enum TressorParam : int {
+  pb_Flow_Off = 77,
+  pb_No_Gaps = 78,
+  pb_SamePivot = 79,
+  pb_ExplodeGroup = 80,
+  pb_Exact_Spacing = 81,
+  pb_ExplodeNodes = 82,
+  pb_Transform_Sources = 83,
+  pb_Modulation_X = 84,
+  pb_Modulation_Y = 85,
+  pb_Modulation_Z = 86,
+  pb_path_axis = 90,
+  pb_Limit_Start = 91,
+  pb_Limit_End = 92,
+  pb_Modulation_On = 93,
+  pb_Reserved_94 = 94,
+  pb_Phase = 95,
+  pb_Amplitude = 96,
+  pb_Modulation_Type = 97,
+  pb_Modulation_Frequency = 98,
+  pb_Modulation_Amplitude = 99,
+  pb_IconSize = 100,
+  pb_Reserved_101 = 101,
+  pb_Reserved_102 = 102,
+  pb_Reserved_103 = 103,
+  pb_path = 104,
+  pb_LinkToSpline = 105,
+  pb_SelectedNodeIndex = 106,
+  pb_Count = 107,
+  pb_Density = 108,
+  pb_Filling = 109,
+  pb_Orientation_Type = 110,
+  pb_SameShapeAxis = 111,
+  pb_NodeList = 112,
+  pb_NodeOrder = 113,
+  pb_SizeX = 114,
+  pb_SizeY = 115,
+  pb_SizeZ = 116,
+  pb_OffsetX = 117,
+  pb_OffsetY = 118,
+  pb_OffsetZ = 119,
+  pb_RotationX = 120,
+  pb_RotationY = 121,
+  pb_RotationZ = 122,
+  pb_Curvature = 123,
+  pb_Reserved_124 = 124,
+  pb_shape_axis = 125,
+  pb_Reverse = 126,
+  pb_PivotPosition = 127,
+  pb_PivotType = 128,
+  pb_LockedScales = 129,
+  pb_LockScale = 130,
+  pb_NodeDisabled = 131,
+  pb_PivotVertex = 132,
+};
+
+inline constexpr int kParamsBlockID = 0;
+inline constexpr int kParamsBlockRef = 1;
+
+// The per-node tables: one element per NodeList entry.
+inline constexpr bool IsPerNodeParam(int id) { return (id >= 113 && id <= 122) || (id >= 124 && id <= 132); }

@@ -1,0 +1,22 @@
+#pragma once
+// What the snapshot and its time callback need of the object that owns them. The plug-in
+// object implements it; the snapshot keeps a plain pointer to its owner.
+
+#include "host/time.h"
+
+class TR_ParamReader;
+
+class TR_Owner {
+ public:
+  virtual ~TR_Owner() = default;
+  virtual TR_ParamReader* Snapshot() = 0;
+  // The owner has found the scene node that holds it.
+  virtual bool KnowsOwnNode() = 0;
+  virtual void SetRebuildPending(bool pending) = 0;
+  // The Shapes and Transform rollouts show the snapshot again (nothing while they are closed).
+  virtual void RefreshRolloutControls() = 0;
+  // Tells the owner's dependents that its geometry changed.
+  virtual void NotifyGeometryChanged() = 0;
+  // The owner's icon size follows the IconSize parameter.
+  virtual void SetIconSize(float size) { (void)size; }
+};

@@ -1,0 +1,156 @@
+// Shape building: whether a rebuild is needed, the snapshot, the flow build, the sorted copy
+// table, the path copy, the bounds shape, and the alignment of the node to its path.
+
+#include <numbers>
+
+#include "flow/flow_builder.h"
+#include "host/core_interface.h"
+#include "host/hold.h"
+#include "host/node.h"
+#include "params/notify_mgr.h"
+#include "params/param_ids.h"
+#include "plugin/strings.h"
+#include "plugin/tressor.h"
+
+namespace {
+
+constexpr float kQuarterTurn = 1.5707964f;
+
+}  // namespace
+
+Interval Tressor::ObjectValidity(TimeValue) const { return evalInstant; }
+
+bool Tressor::ValidForDisplay(TimeValue) const {
+  return readyForDisplay && pblock2 != nullptr && pblock2->Count(pb_NodeList) > 0;
+}
+
+void Tressor::ReadInterpolation(TimeValue t, BezierShape& out) {
+  const InterpSettings s = ReadInterpSettings(t, ivalid);
+  for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) {
+    b->interp.steps = s.adaptive ? -1 : s.steps;
+    b->interp.optimize = s.optimize;
+    b->interp.adaptive = s.adaptive;
+  }
+}
+
+void Tressor::BuildShape(TimeValue t, BezierShape& out) {
+  // 1. Nothing while the host replays an undo or redo.
+  int isUndo = 0;
+  if (theHold.RestoreOrRedoing() && !theHold.Holding() && (theHold.Restoring(isUndo) || theHold.Redoing())) return;
+  // 2.
+  evalInstant = Interval(t, t);
+  if (reader == nullptr) return;
+  // 3. Skip check: the previous output stands unless something asked for a rebuild.
+  ZR_NotifyMgr* pathWatcher = reader->current.path.watcher;
+  if (!rebuildPending && !(pathWatcher != nullptr && pathWatcher->changed) && !WatchersReportChange()) return;
+  // 4. Every watcher starts afresh with the evaluation below.
+  if (pathWatcher != nullptr) pathWatcher->ReleaseWatch();
+  for (int i = 0; i < reader->nodes.Count(); ++i)
+    if (ZR_NotifyMgr* w = reader->nodes[i].source.watcher) w->ReleaseWatch();
+  // 5.
+  rebuildPending = false;
+  if (pathWatcher != nullptr) pathWatcher->changed = false;
+  reader->evaluating = true;
+  // 6.
+  reader->SetParamBlock(pblock2);
+  reader->Refresh(t);
+  reader->SyncNodes(t);
+  // 7, 8.
+  shapeOrders.ZeroCount();
+  out.NewShape();
+  keyCopies.CopyShapeDataFrom(out);
+  keyCopies.NewShape();
+  selectedCopies.CopyShapeDataFrom(out);
+  selectedCopies.NewShape();
+  // 9. A new object without sources stays empty (and `evaluating` stays set until the
+  // next complete build, so that sources added meanwhile are evaluated then).
+  if (reader->nodes.Count() == 0) return;
+  // 10, 11.
+  ReadInterpolation(t, out);
+  reader->Refresh(t);
+  // 12.
+  ZR_Flow_builder builder;
+  if (reader->current.flowOff)
+    builder.BuildPathOnly(t, out, reader, keyCopies, selectedCopies);
+  else
+    builder.Build(t, out, reader, keyCopies, selectedCopies);
+  // 13.
+  Matrix3 turn;
+  turn.RotateY(kQuarterTurn);
+  for (int i = 0; i < builder.copies.Count(); ++i) {
+    const ZR_Spline& r = builder.copies[i];
+    ZR_Shape_Orders e;
+    e.placement = r.placement;
+    e.axisTurn = turn;
+    e.order = r.order;
+    e.shapeIndex = r.shapeIndex;
+    e.sectionIndex = r.sectionIndex;
+    e.splineIndex = r.splineIndex;
+    e.copyIndex = i;
+    shapeOrders.Append(e);
+  }
+  shapeOrders.Sort([](const ZR_Shape_Orders& a, const ZR_Shape_Orders& b) {
+    if (a.sectionIndex != b.sectionIndex) return a.sectionIndex < b.sectionIndex;
+    if (a.order != b.order) return a.order < b.order;
+    if (a.shapeIndex != b.shapeIndex) return a.shapeIndex < b.shapeIndex;
+    return a.splineIndex < b.splineIndex;
+  });
+  // 14. The generated path is kept for display while no path node is in use.
+  if (!reader->current.path.valid) {
+    if (pathShape == nullptr) pathShape = new SplineShape();
+    if (pathShape->shape.SplineCount() > 0) pathShape->shape.DeleteSpline(0);
+    if (builder.flowPath != nullptr && builder.flowPath->SplineCount() > 0)
+      pathShape->shape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(0)));
+  }
+  // 15, 16.
+  out.UpdateSels();
+  out.InvalidateGeomCache();
+  boundsShape.NewShape();
+  boundsShape.CopyShapeDataFrom(out);
+  if (builder.flowPath != nullptr)
+    for (int i = 0; i < builder.flowPath->SplineCount(); ++i)
+      boundsShape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(i)));
+  boundsShape.UpdateSels();
+  boundsShape.InvalidateGeomCache();
+  // 17 to 21.
+  reader->evaluating = false;
+  for (BezierShape* b : {&keyCopies, &selectedCopies}) {
+    b->UpdateSels();
+    b->InvalidateGeomCache();
+  }
+  ivalid = NEVER;
+  InvalidateGeomCache();
+  InvalidateUI();
+  // 22 to 24.
+  AlignToPath(t);
+  NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+}
+
+void Tressor::AlignToPath(TimeValue t) {
+  if (reader == nullptr || !reader->current.linkToSpline) return;
+  INode* path = reader->current.path.node;
+  INode* own = OwnNode();
+  if (path != nullptr && own != nullptr && pblock2 != nullptr && pblock2->GetINode(pb_path) == path) {
+    const Matrix3 pathTM = path->GetNodeTM(t), ownTM = own->GetNodeTM(t);
+    // The world offsets of the two pivots: object-offset positions turned by the rotations.
+    Matrix3 pathRot = pathTM, ownRot = ownTM;
+    pathRot.NoTrans();
+    ownRot.NoTrans();
+    const Point3 pathPivot = pathRot.VectorTransform(path->GetObjOffsetPos());
+    const Point3 ownPivot = ownRot.VectorTransform(own->GetObjOffsetPos());
+    Matrix3 tm = pathTM;
+    tm.PreTranslate(reader->pathCentre - ownPivot + pathPivot);
+    Quat quarter;
+    const int axis = reader->current.pathAxis;
+    if (axis == 0) quarter = QFromAngAxis(-std::numbers::pi_v<float> / 2, Point3(0, 1, 0));
+    else if (axis == 1) quarter = QFromAngAxis(-std::numbers::pi_v<float> / 2, Point3(1, 0, 0));
+    else quarter = QFromAngAxis(0.0f, Point3(0, 0, 1));
+    PreRotateMatrix(tm, own->GetObjOffsetRot().Conjugate() * quarter * path->GetObjOffsetRot());
+    if (!tm.Equals(ownTM, 1e-6f)) own->SetNodeTM(t, tm);
+  }
+  // A pending undo step of the object's closes with the edit name.
+  if (undoOpen && theHold.Holding()) {
+    theHold.Accept(WStr(GetWString(1163)));
+    undoOpen = false;
+  }
+}

@@ -1,0 +1,136 @@
+#pragma once
+// Tressor: the procedural spline object. Its output shape holds copies of the source
+// shapes laid along a path; its settings live in the parameter block "params"
+// (reference 1), the interpolation block of the base class is reference 0.
+//
+// Ownership: the object owns its snapshot (`reader`), `pathShape`, the three display shapes
+// and its parameter block; `ownNode` is found on demand and never trusted after its node is
+// gone (it is kept with the node's handle and looked up again).
+
+#include <memory>
+#include <vector>
+
+#include "host/graphics_types.h"
+#include "host/simple_spline.h"
+#include "host/tab.h"
+#include "params/param_reader.h"
+#include "params/snapshot_owner.h"
+#include "params/time_change.h"
+#include "plugin/shape_orders.h"
+
+class Interface;
+class INode;
+class ViewExp;
+class GraphicsWindow;
+class CreateMouseCallBack;
+struct Color;
+struct Rect;
+
+class Tressor : public SimpleSpline, public TR_Owner {
+ public:
+  Tressor();
+  ~Tressor() override;
+
+  Class_ID ClassID() const override;
+  SClass_ID SuperClassID() const override { return SHAPE_CLASS_ID; }
+  WStr ClassName() const override { return WStr(L"Tressor"); }
+  // "Tressor", or string 3 when the localized name is asked for.
+  WStr GetObjectName(bool localized = false) const;
+
+  // References: 1 is the parameter block, the others the base class'.
+  int NumRefs() override { return 3; }
+  ReferenceTarget* GetReference(int i) override;
+  int NumSubs() override { return 3; }
+  Animatable* SubAnim(int i) override;
+  WStr SubAnimName(int i, bool localized = false) override;
+  int NumParamBlocks() const { return 1; }
+  IParamBlock2* GetParamBlock(int) const { return pblock2; }
+  IParamBlock2* GetParamBlockByID(BlockID id) const;
+
+  ReferenceTarget* Clone(RemapDir& remap) override;
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, ReferenceTarget* target, PartID& part, RefMessage message,
+                             bool propagate) override;
+  Object* ConvertToType(TimeValue t, Class_ID id) override;
+
+  void BeginEditParams(Interface* ip, int flags, Animatable* prev) override;
+  void EndEditParams(Interface* ip, int flags, Animatable* next) override;
+
+  // Shape building and validity.
+  void BuildShape(TimeValue t, BezierShape& shape) override;
+  Interval ObjectValidity(TimeValue t) const;
+  bool ValidForDisplay(TimeValue t) const;
+  void InvalidateUI();
+  // Steps (-1 when adaptive) and optimize of the interpolation block into `shape` and the
+  // two display shapes.
+  void ReadInterpolation(TimeValue t, BezierShape& shape);
+  // Moves the object's node onto its path node when LinkToSpline is on.
+  void AlignToPath(TimeValue t);
+
+  // Display and picking. The icon is drawn while the output is empty; the overlays show the
+  // path (cyan), the key copies (green) and the selected source's copies (red).
+  int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt);
+  void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box);
+  void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box);
+  void GetDeformBBox(TimeValue t, Box3& box, const Matrix3* tm = nullptr, bool useSel = false);
+  void DrawOverlay(TimeValue t, const BezierShape* shape, GraphicsWindow* gw, const Color& color, const Rect* damage,
+                   int flags, bool linesOnly);
+  void DrawIcon(ViewExp* vpt, float size);
+  Box3 IconBox() const;
+  CreateMouseCallBack* GetCreateMouseCallBack();
+
+  // The node that holds this object, found on first need; null while there is none.
+  INode* FindOwnNode();
+  INode* OwnNode() const;
+  void SetOwnNode(INode* node);
+
+  // Property list: SetProperty keeps the first entry of an ID.
+  bool SetProperty(uint32_t id, void* data);
+  void* GetProperty(uint32_t id) const;
+
+  // TR_Owner
+  TR_ParamReader* Snapshot() override { return reader; }
+  bool KnowsOwnNode() override { return OwnNode() != nullptr; }
+  void SetRebuildPending(bool pending) override { rebuildPending = pending; }
+  void RefreshRolloutControls() override {}
+  void NotifyGeometryChanged() override;
+  void SetIconSize(float size) override { iconSize = size; }
+
+  ZRTimeChangeCallback timeCallback;
+  Tab<ZR_Shape_Orders> shapeOrders;
+  SplineShape* pathShape = nullptr;
+  bool rebuildPending = true;
+  bool listUpdating = false;
+  Interval evalInstant = NEVER;
+  bool nodeDeleted = false;
+  bool nodeInDeletionSet = false;
+  bool deletionInProgress = false;
+  bool pathDeleted = false;
+  float iconSize = 0.0f;
+  TR_ParamReader* reader = nullptr;
+  int pickMode = 0, pickState = 0;
+  bool undoOpen = false;
+  int undoOuterCount = 0, undoInnerCount = 0;
+  Interface* ip = nullptr;
+  bool readyForDisplay = false;
+  bool creating = false;
+  IParamBlock2* pblock2 = nullptr;
+  BezierShape keyCopies, selectedCopies, boundsShape;
+
+ protected:
+  void SetReference(int i, ReferenceTarget* target) override;
+
+ private:
+  void RegisterHandlers();
+  void UnregisterHandlers();
+  bool WatchersReportChange();
+
+  INode* ownNode_ = nullptr;
+  uint32_t ownHandle_ = 0;
+  std::vector<std::pair<uint32_t, void*>> properties_;
+};
+
+// The 13 scene notification codes the object listens to, in registration order.
+extern const int kTressorNotifyCodes[13];
