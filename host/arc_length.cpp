@@ -48,7 +48,9 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
   cumulative_[0] = 0.0;
   for (int i = 0; i < kIntervals; ++i) {
     double a = double(i) / kIntervals, b = double(i + 1) / kIntervals;
-    double piece = std::isfinite(tol_) ? IntegralAdaptive(a, b, Integral(a, b), tol_, 0) : 0.0;
+    double whole = Integral(a, b);
+    double piece = std::isfinite(tol_) ? IntegralAdaptive(a, b, whole, tol_, 0) : 0.0;
+    oneRule_[i] = std::fabs(piece - whole) <= tol_;
     cumulative_[i + 1] = cumulative_[i] + piece;
   }
 }
@@ -87,13 +89,15 @@ double ArcLengthTable::ParamAtFraction(double f) const {
   double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
   double base = cumulative_[i], piece = cumulative_[i + 1] - base;
   if (!(piece > 0.0)) return lo;
-  // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. L(lo..u) is
-  // integrated as adaptively as the table: one Gauss rule is off by more than 1e-4 of the
-  // length where the speed drops to zero inside the interval (a cusp).
+  // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. Where the
+  // interval needed subdividing (the speed drops to zero at a cusp), one Gauss rule over
+  // lo..u can be off by more than 1e-4 of the length, so L is integrated adaptively there.
   double u = lo + (up - lo) * (target - base) / piece;
   double bracketLo = lo, bracketHi = up;
   for (int iter = 0; iter < 40; ++iter) {
-    double g = base + IntegralAdaptive(lo, u, Integral(lo, u), tol_, 0) - target;
+    double part = Integral(lo, u);
+    if (!oneRule_[i]) part = IntegralAdaptive(lo, u, part, tol_, 0);
+    double g = base + part - target;
     if (std::fabs(g) <= total * 1e-12) break;
     if (g > 0.0) bracketHi = u; else bracketLo = u;
     double speed = Speed(u);

@@ -33,6 +33,8 @@ class ArcLengthTable {
   double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
 
   std::array<double, 3> d0_{}, d1_{}, d2_{};  // the derivative as a quadratic in u
-  double tol_ = 0.0;                          // absolute tolerance of the adaptive integral
   std::array<double, kIntervals + 1> cumulative_{};  // arc length at u = i / kIntervals
+  // Per interval: one Gauss rule already gives its length (no cusp or sharp bend inside).
+  std::array<bool, kIntervals> oneRule_{};
+  double tol_ = 0.0;  // absolute tolerance of the adaptive integral
 };

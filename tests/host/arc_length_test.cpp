@@ -213,7 +213,7 @@ TEST_P(ArcLength, SegmentInsideALongerSplineUsesItsOwnTable) {
 INSTANTIATE_TEST_SUITE_P(Curves, ArcLength, ::testing::ValuesIn(kCurves),
                          [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
-TEST(ArcLengthSpecialCases, ClosedSplineOfOneKnotIsALoopFromTheKnotBackToIt) {
+TEST(ArcLengthEdgeCases, ClosedSplineOfOneKnotIsALoopFromTheKnotBackToIt) {
   Spline3D s;
   s.AddKnot(SplineKnot(Point3(1, 1, 0), Point3(3, 0, 1), Point3(3, 2, 0)));
   s.SetClosed();
@@ -228,7 +228,7 @@ TEST(ArcLengthSpecialCases, ClosedSplineOfOneKnotIsALoopFromTheKnotBackToIt) {
   EXPECT_EQ(s.InterpBezier3D(0, 1.0f, PARAM_NORMALIZED), Point3(1, 1, 0));
 }
 
-TEST(ArcLengthSpecialCases, ZeroLengthSegmentAnswersItsKnot) {
+TEST(ArcLengthEdgeCases, ZeroLengthSegmentAnswersItsKnot) {
   const Point3 k(1, 2, 3);
   Spline3D s = OneSegment(k, k, k, k);
   EXPECT_EQ(s.SegmentLength(0), 0.0f);
@@ -238,7 +238,7 @@ TEST(ArcLengthSpecialCases, ZeroLengthSegmentAnswersItsKnot) {
   }
 }
 
-TEST(ArcLengthSpecialCases, FractionsOutsideTheSegmentAndNaNAreClamped) {
+TEST(ArcLengthEdgeCases, FractionsOutsideTheSegmentAndNaNAreClamped) {
   Spline3D s = OneSegment({0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1});
   const Point3 start = s.GetKnotPoint(0), end = s.GetKnotPoint(1);
   const float inf = std::numeric_limits<float>::infinity();
@@ -252,7 +252,7 @@ TEST(ArcLengthSpecialCases, FractionsOutsideTheSegmentAndNaNAreClamped) {
   }
 }
 
-TEST(ArcLengthSpecialCases, SimpleParameterIsTheBezierParameter) {
+TEST(ArcLengthEdgeCases, SimpleParameterIsTheBezierParameter) {
   Spline3D s = OneSegment({0, 0, 0}, {2.5f, 0, 0}, {2.9f, 0, 0}, {3, 0, 0});
   const BezierSegment seg = s.GetSegment(0);
   for (float t : {0.0f, 0.1f, 0.5f, 0.9f, 1.0f}) {

@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
-#include <string>
-#include <vector>
 
 #include "host/quat.h"
 #include "host_test_util.h"
