@@ -34,9 +34,9 @@ test: test-release test-asan
 bench: build
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 
-demo:
-	@echo "tressor demo: the tressor program is not built yet; there is no demo to run." >&2
-	@exit 1
+# Builds the program and runs the embedded demo scene into a picture.
+demo: build
+	@build/release/app/tressor demo -o out/demo.svg
 
 clean:
 	rm -rf build

@@ -33,6 +33,10 @@ void Interface::SetSystemUnitScale(double scale) {
   if (std::isfinite(scale) && scale > 0.0) unitScale_ = scale;
 }
 
+void Interface::SetFrameRate(double fps) {
+  if (std::isfinite(fps) && fps > 0.0) frameRate_ = fps;
+}
+
 Interface* GetCOREInterface() {
   static Interface instance;
   return &instance;
@@ -46,4 +50,5 @@ void ResetCOREInterface() {
   ip.callbacks_.clear();
   ip.time_ = 0;
   ip.unitScale_ = 1.0;
+  ip.frameRate_ = 30.0;
 }

@@ -34,6 +34,10 @@ class Interface {
   // Ignored unless positive and finite.
   void SetSystemUnitScale(double scale);
 
+  // Frames per second, which turns frames into ticks; ignored unless positive and finite.
+  double GetFrameRate() const { return frameRate_; }
+  void SetFrameRate(double fps);
+
   Scene& GetScene() { return scene_; }
 
  private:
@@ -42,12 +46,13 @@ class Interface {
 
   TimeValue time_ = 0;
   double unitScale_ = 1.0;
+  double frameRate_ = 30.0;
   std::vector<TimeChangeCallback*> callbacks_;
   Scene scene_;
 };
 
 Interface* GetCOREInterface();
 // Deletes every node of the scene, then forgets the undo history and the time callbacks, and
-// sets the time to 0 and the unit scale to 1. The instance (and its scene) stays the same
+// sets the time to 0, the unit scale to 1 and the frame rate to 30. The instance (and its scene) stays the same
 // object; node handles keep counting.
 void ResetCOREInterface();

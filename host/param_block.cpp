@@ -381,6 +381,30 @@ int IParamBlock2::Delete(ParamID id, int start, int num) {
   return num;
 }
 
+const std::vector<IParamBlock2::Element>* IParamBlock2::StoredElements(ParamID id) const {
+  const int i = desc_->IDtoIndex(id);
+  return i < 0 ? nullptr : &params_[static_cast<size_t>(i)].elements;
+}
+
+bool IParamBlock2::LoadElements(ParamID id, const std::vector<Element>& elements) {
+  const int i = desc_->IDtoIndex(id);
+  if (i < 0) return false;
+  Param& p = params_[static_cast<size_t>(i)];
+  if (!IsTabType(p.def->type) && elements.size() != 1) return false;
+  for (Element& e : p.elements) StoreNode(e, nullptr);
+  p.elements.clear();
+  p.elements.reserve(elements.size());
+  for (const Element& from : elements) {
+    Element e;
+    e.value = from.value;
+    e.value.n = nullptr;
+    e.control = from.control;
+    p.elements.push_back(e);
+    if (from.value.n != nullptr) StoreNode(p.elements.back(), from.value.n);
+  }
+  return true;
+}
+
 bool IParamBlock2::SetKey(ParamID id, TimeValue t, float v, int tabIndex) {
   return SetTyped(id, t, tabIndex, TYPE_FLOAT, v, true);
 }

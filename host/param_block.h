@@ -103,6 +103,14 @@ class IParamBlock2 : public ReferenceTarget {
     std::vector<Element> elements;
   };
 
+  // Scene files: the elements of a parameter as stored (null for an unknown ID), and their
+  // replacement while loading. LoadElements takes values, keys and nodes as given (refSlot
+  // is ignored): no accessor runs, no undo is recorded and no dependent is told. A node the
+  // block cannot hold (it depends on the block) leaves its element empty. False, changing
+  // nothing, for an unknown ID or a scalar parameter given other than one element.
+  const std::vector<Element>* StoredElements(ParamID id) const;
+  bool LoadElements(ParamID id, const std::vector<Element>& elements);
+
  protected:
   void SetReference(int i, ReferenceTarget* target) override;
 

@@ -6,10 +6,12 @@ namespace {
 
 // Handles are unique across every scene of the process, so that a handle kept from a scene
 // that was cleared or replaced never finds an unrelated node.
-uint32_t NextHandle() {
-  static uint32_t next = 0;
-  return ++next;
+uint32_t& LastHandle() {
+  static uint32_t last = 0;
+  return last;
 }
+
+uint32_t NextHandle() { return ++LastHandle(); }
 
 }  // namespace
 
@@ -23,6 +25,28 @@ Scene::~Scene() {
 INode* Scene::CreateNode(const WStr& name, Object* obj) {
   auto* node = new INode(this, NextHandle());
   node->SetName(name);
+  return Adopt(node, obj);
+}
+
+INode* Scene::CreateNodeWithHandle(uint32_t handle, const WStr& name, Object* obj) {
+  if (handle == 0 || byHandle_.count(handle) != 0) return nullptr;
+  LastHandle() = std::max(LastHandle(), handle);
+  auto* node = new INode(this, handle);
+  node->SetName(name);
+  return Adopt(node, obj);
+}
+
+bool Scene::PlaceLoadedNode(INode* node, INode* parent, const Matrix3& localTM) {
+  if (parent == nullptr) parent = root_;
+  if (!Owns(node) || (parent != root_ && !Owns(parent)) || node->IsAncestorOf(parent)) return false;
+  node->Unlink();
+  node->parent_ = parent;
+  parent->children_.push_back(node);
+  node->localTM_ = localTM;
+  return true;
+}
+
+INode* Scene::Adopt(INode* node, Object* obj) {
   nodes_.push_back(node);
   members_.insert(node);
   byHandle_[node->GetHandle()] = node;

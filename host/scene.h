@@ -29,6 +29,16 @@ class Scene {
   // Deletes every node. Handles keep counting: none is given twice.
   void Clear();
 
+  // Scene files. CreateNodeWithHandle is CreateNode with the handle the node was saved
+  // with; null (and `obj` left to the caller) for 0 or a handle in use here. Handles given
+  // from then on are past it. PlaceLoadedNode puts a node last among the children of
+  // `parent` (the root when null) with `localTM` relative to it, as saved: nothing else
+  // moves and no one is told; false when `parent` is the node or below it.
+  INode* CreateNodeWithHandle(uint32_t handle, const WStr& name, Object* obj);
+  bool PlaceLoadedNode(INode* node, INode* parent, const Matrix3& localTM);
+  // A node's transform relative to its parent, as kept.
+  static const Matrix3& LocalTM(const INode& node) { return node.localTM_; }
+
   INode* GetRootNode() const { return root_; }
   int NodeCount() const { return static_cast<int>(nodes_.size()); }  // the root not counted
   INode* GetNode(int i) const;  // in creation order
@@ -44,6 +54,7 @@ class Scene {
 
  private:
   bool Owns(const INode* node) const;
+  INode* Adopt(INode* node, Object* obj);
 
   INode* root_;
   std::vector<INode*> nodes_;

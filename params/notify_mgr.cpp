@@ -168,6 +168,9 @@ RefResult ZR_NotifyMgr::NotifyRefChanged(const Interval&, ReferenceTarget* targe
   } else if (message == REFMSG_END_EDIT) {
     cycleActive = false;
     DiscardCapture();
+  } else if (message == REFMSG_TARGET_DELETED) {
+    // The watched node goes: what was built from it is out of date.
+    changed = true;
   }
   return REF_SUCCEED;
 }

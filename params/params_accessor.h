@@ -7,6 +7,10 @@
 class paramsPBAccessor : public PBAccessor {
  public:
   void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) override;
+  // Entries appended to NodeList get their list order and per-node settings at once, and
+  // become the selected entry; a deletion tells the list and the owner's dependents.
+  void TabChanged(tab_changes code, Tab<PB2Value>* tab, ReferenceMaker* owner, ParamID id, int tabIndex,
+                  int count) override;
   WStr GetLocalName(ReferenceMaker*, ParamID, int) override { return WStr(); }
 };
 

@@ -19,4 +19,11 @@ class TR_Owner {
   virtual void NotifyGeometryChanged() = 0;
   // The owner's icon size follows the IconSize parameter.
   virtual void SetIconSize(float size) { (void)size; }
+  // Set while the node list takes a new entry: node reactions that would end a pick mode
+  // hold back meanwhile.
+  virtual void SetListUpdating(bool updating) { (void)updating; }
+  // The Shapes list learns of an entry appended to or removed from the node list at tabIndex
+  // (nothing while the rollout is closed).
+  virtual void NodeAppended(int tabIndex) { (void)tabIndex; }
+  virtual void NodeRemoved(int tabIndex) { (void)tabIndex; }
 };

@@ -204,7 +204,11 @@ RefResult Tressor::NotifyRefChanged(const Interval& changeInt, ReferenceTarget* 
   if (TressorParamsDesc().GetParamDefByID(id) != nullptr) type = pblock2->GetParameterType(id);
   if (IsNodeType(type)) {
     // Changes of watched nodes pass through the block; only real ones go on.
-    if (!WatchersReportChange() && !deletionInProgress) return REF_STOP;
+    // The test clears the watcher's flag, so a real change must ask for the rebuild here or
+    // the next build would be skipped.
+    const bool watched = WatchersReportChange();
+    if (!watched && !deletionInProgress) return REF_STOP;
+    if (watched) rebuildPending = true;
     return REF_SUCCEED;
   }
   if (!listUpdating) pickMode = 0;

@@ -97,6 +97,7 @@ class Tressor : public SimpleSpline, public TR_Owner {
   void RefreshRolloutControls() override {}
   void NotifyGeometryChanged() override;
   void SetIconSize(float size) override { iconSize = size; }
+  void SetListUpdating(bool updating) override { listUpdating = updating; }
 
   ZRTimeChangeCallback timeCallback;
   Tab<ZR_Shape_Orders> shapeOrders;

@@ -3,7 +3,8 @@
 # Runs apt-get directly as root, through sudo otherwise.
 set -euo pipefail
 
-packages=(g++ cmake make ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake make ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
+          nlohmann-json3-dev libcli11-dev libpugixml-dev libfmt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

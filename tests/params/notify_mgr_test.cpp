@@ -218,6 +218,8 @@ TEST_F(Watcher, ADeletedNodeLeavesTheWatcherWithoutANode) {
   scene().DeleteNode(n);
   EXPECT_EQ(w.node, nullptr);
   EXPECT_EQ(w.GetReference(0), nullptr);
+  EXPECT_TRUE(w.changed);  // what was built from the node is out of date
+  w.changed = false;
   w.CheckShapeChange();  // nothing to compare with (sanitizer build)
   EXPECT_FALSE(w.changed);
   EXPECT_EQ(heard.changes, 0);
@@ -343,6 +345,8 @@ TEST_F(TimeChange, ADeletedSourceNodeLeavesNoDanglingPointer) {
   scene().DeleteNode(second);
   EXPECT_EQ(watcher->node, nullptr);
   EXPECT_EQ(block->GetINode(pb_NodeList, 0, 1), nullptr);
+  EXPECT_TRUE(watcher->changed);
+  watcher->changed = false;
   SetTime(10);  // every watcher is asked, the orphan included (sanitizer build)
   EXPECT_FALSE(watcher->changed);
   EXPECT_TRUE(snap->nodes[0].source.watcher->changed);

@@ -1,0 +1,198 @@
+#include "app/commands.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/demo_scene.h"
+#include "app/export/result_writers.h"
+#include "app/input_error.h"
+#include "app/scene_builder.h"
+#include "app/scene_reader.h"
+#include "host/core_interface.h"
+#include "host/scene_file.h"
+
+namespace tressor {
+
+namespace {
+
+constexpr double kDefaultFrameRate = 30.0;
+
+// What was opened: the frame rate counts for --frame and frames.
+struct Opened {
+  double frameRate = kDefaultFrameRate;
+  TimeValue time = 0;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError(path, "file", "cannot be opened");
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) throw InputError(path, "file", "cannot be read");
+  return s.str();
+}
+
+bool LooksLikeJson(const std::string& bytes) {
+  size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  return i < bytes.size() && bytes[i] == '{';
+}
+
+// Opens a scene file (JSON) or a scene saved by the host, told apart by the first bytes.
+Opened OpenScene(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  Opened o;
+  if (LooksLikeJson(bytes)) {
+    SceneDesc scene = ReadSceneJson(bytes, path);
+    scene.folder = std::filesystem::path(path).parent_path().string();
+    BuildHostScene(scene);
+    o.frameRate = scene.frameRate;
+    o.time = scene.time;
+    return o;
+  }
+  LoadPlugin();
+  std::string error;
+  if (!LoadSceneBytes(bytes, &error)) {
+    // The loader's message starts with the offset: "offset N: what".
+    const size_t colon = error.find(": ");
+    if (colon != std::string::npos && error.rfind("offset ", 0) == 0)
+      throw InputError(path, error.substr(0, colon), error.substr(colon + 2));
+    throw InputError(path, "file", error);
+  }
+  o.time = GetCOREInterface()->GetTime();
+  o.frameRate = GetCOREInterface()->GetFrameRate();
+  return o;
+}
+
+OutputFormat FormatOf(const std::string& path, const std::optional<OutputFormat>& given) {
+  if (given) return *given;
+  const std::string ext = std::filesystem::path(path).extension().string();
+  if (ext == ".svg") return OutputFormat::Svg;
+  if (ext == ".obj") return OutputFormat::Obj;
+  return OutputFormat::Json;
+}
+
+const char* Extension(OutputFormat f) {
+  switch (f) {
+    case OutputFormat::Svg: return ".svg";
+    case OutputFormat::Obj: return ".obj";
+    default: return ".json";
+  }
+}
+
+void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f) {
+  switch (f) {
+    case OutputFormat::Json: WriteResultJson(out, r); break;
+    case OutputFormat::Svg: WriteResultSvg(out, r, SvgOptions()); break;
+    case OutputFormat::Obj: WriteResultObj(out, r); break;
+  }
+}
+
+// Writes the result to `path` (atomically) or to standard output; false with a message on
+// standard error when it cannot be written.
+bool Emit(const BuildResult& r, const std::string& path, OutputFormat f) {
+  std::string error;
+  if (path.empty() || path == "-") {
+    OutputBuffer out(stdout);
+    Write(out, r, f);
+    if (out.Flush()) return true;
+    std::cerr << "tressor: standard output: write: " << std::strerror(out.Error()) << "\n";
+    return false;
+  }
+  if (WriteFileAtomically(path, [&](OutputBuffer& out) { Write(out, r, f); }, &error)) return true;
+  std::cerr << "tressor: " << path << ": write: " << error << "\n";
+  return false;
+}
+
+TimeValue Ticks(double frame, double frameRate) {
+  return static_cast<TimeValue>(std::llround(frame * kTicksPerSecond / frameRate));
+}
+
+int Report(const InputError& e) {
+  std::cerr << e.Message() << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int RunBuild(const BuildOptions& o) {
+  try {
+    const Opened opened = OpenScene(o.scene);
+    TimeValue t = opened.time;
+    if (o.ticks) t = static_cast<TimeValue>(*o.ticks);
+    if (o.frame) t = Ticks(*o.frame, opened.frameRate);
+    const BuildResult result = EvaluateScene(t);
+    if (!Emit(result, o.output, FormatOf(o.output, o.format))) return 1;
+    if (!o.save.empty()) {
+      std::string error;
+      if (!SaveSceneFile(o.save, &error)) {
+        std::cerr << "tressor: " << o.save << ": write: " << error << "\n";
+        return 1;
+      }
+    }
+    return 0;
+  } catch (const InputError& e) {
+    return Report(e);
+  }
+}
+
+int RunFrames(const FramesOptions& o) {
+  try {
+    const Opened opened = OpenScene(o.scene);
+    const OutputFormat f = o.format.value_or(OutputFormat::Json);
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
+    if (ec) {
+      std::cerr << "tressor: " << o.outDir << ": write: " << ec.message() << "\n";
+      return 1;
+    }
+    const std::string stem = std::filesystem::path(o.scene).stem().string();
+    const long long first = std::llround(o.from), last = std::llround(o.to);
+    const long long total = last - first + 1;
+    const bool bar = isatty(fileno(stderr)) != 0;
+    for (long long frame = first; frame <= last; ++frame) {
+      const BuildResult result = EvaluateScene(Ticks(static_cast<double>(frame), opened.frameRate));
+      char name[64];
+      std::snprintf(name, sizeof name, "_%04lld", frame);
+      const std::string path = (std::filesystem::path(o.outDir) / (stem + name + Extension(f))).string();
+      if (!Emit(result, path, f)) return 1;
+      if (bar) {
+        const long long done = frame - first + 1;
+        const int width = 40, filled = static_cast<int>(width * done / total);
+        std::fprintf(stderr, "\r[%s%s] %lld/%lld", std::string(static_cast<size_t>(filled), '#').c_str(),
+                     std::string(static_cast<size_t>(width - filled), ' ').c_str(), done, total);
+        std::fflush(stderr);
+      }
+    }
+    if (bar) std::fprintf(stderr, "\n");
+    return 0;
+  } catch (const InputError& e) {
+    return Report(e);
+  }
+}
+
+int RunDemo(const std::string& output) {
+  try {
+    SceneDesc scene = ReadSceneJson(kDemoScene, "demo");
+    BuildHostScene(scene);
+    const BuildResult result = EvaluateScene(scene.time);
+    const std::string path = output.empty() ? "out/demo.svg" : output;
+    std::error_code ec;
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (!Emit(result, path, FormatOf(path, std::nullopt))) return 1;
+    std::cout << "The demo picture is at " << path << "\n";
+    return 0;
+  } catch (const InputError& e) {
+    return Report(e);
+  }
+}
+
+}  // namespace tressor

@@ -1,0 +1,33 @@
+#pragma once
+// The program's commands. Each returns the exit status: 0 success, 1 a run that failed
+// (an output that could not be written), 2 a bad input file. Faults go to standard error as
+// "tressor: FILE: WHERE: WHAT".
+
+#include <optional>
+#include <string>
+
+namespace tressor {
+
+enum class OutputFormat { Json, Svg, Obj };
+
+struct BuildOptions {
+  std::string scene;
+  std::string output;  // empty: standard output
+  std::optional<OutputFormat> format;  // from the output's extension when not given
+  std::optional<long long> ticks;
+  std::optional<double> frame;
+  std::string save;  // the host's scene file, written after the build
+};
+
+struct FramesOptions {
+  std::string scene;
+  double from = 0, to = 0;
+  std::string outDir;
+  std::optional<OutputFormat> format;
+};
+
+int RunBuild(const BuildOptions& o);
+int RunFrames(const FramesOptions& o);
+int RunDemo(const std::string& output);
+
+}  // namespace tressor

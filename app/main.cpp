@@ -1,0 +1,77 @@
+// tressor: builds scenes with the Tressor plug-in in its own host and writes the result.
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/commands.h"
+
+namespace {
+
+const std::map<std::string, tressor::OutputFormat> kFormats = {
+    {"json", tressor::OutputFormat::Json}, {"svg", tressor::OutputFormat::Svg}, {"obj", tressor::OutputFormat::Obj}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"tressor: copies of shapes blended along a path, built from a scene file"};
+  app.set_version_flag("--version", "tressor 0.1.0");
+  app.require_subcommand(1);
+
+  tressor::BuildOptions build;
+  long long ticks = 0;
+  double frame = 0;
+  auto* b = app.add_subcommand("build", "evaluate every Tressor of a scene and write the result");
+  b->add_option("SCENE", build.scene, "a scene file (JSON) or a scene saved by the host")->required();
+  b->add_option("-o,--output", build.output, "the output file (standard output when left out)");
+  std::string buildFormat, framesFormat;
+  b->add_option("--format", buildFormat, "json, svg or obj (from the output's extension when left out)")
+      ->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
+  auto* timeOpt = b->add_option("--time", ticks, "the time in ticks (4800 a second)");
+  auto* frameOpt = b->add_option("--frame", frame, "the time as a frame of the scene's frame rate");
+  timeOpt->excludes(frameOpt);
+  b->add_option("--save", build.save, "also write the host's scene file");
+
+  tressor::FramesOptions frames;
+  auto* f = app.add_subcommand("frames", "write the result of every frame of a range, one file each");
+  f->add_option("SCENE", frames.scene, "a scene file (JSON) or a scene saved by the host")->required();
+  f->add_option("--from", frames.from, "the first frame")->required();
+  f->add_option("--to", frames.to, "the last frame")->required();
+  f->add_option("--out-dir", frames.outDir, "the folder for the files")->required();
+  f->add_option("--format", framesFormat, "json, svg or obj")->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
+
+  std::string demoOut;
+  auto* d = app.add_subcommand("demo", "build the embedded demo scene into a picture");
+  d->add_option("-o,--output", demoOut, "the picture (out/demo.svg when left out)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  auto formatOf = [](std::string name) -> std::optional<tressor::OutputFormat> {
+    if (name.empty()) return std::nullopt;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return kFormats.at(name);
+  };
+  build.format = formatOf(buildFormat);
+  frames.format = formatOf(framesFormat);
+  if (*b) {
+    if (*timeOpt) build.ticks = ticks;
+    if (*frameOpt) build.frame = frame;
+    return tressor::RunBuild(build);
+  }
+  if (*f) {
+    if (frames.to < frames.from) {
+      std::cerr << "tressor: --to must not be before --from\n";
+      return 2;
+    }
+    return tressor::RunFrames(frames);
+  }
+  if (*d) return tressor::RunDemo(demoOut);
+  return 2;
+}

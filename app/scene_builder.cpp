@@ -1,0 +1,181 @@
+#include "app/scene_builder.h"
+
+#include <filesystem>
+#include <map>
+#include <numbers>
+
+#include "app/input_error.h"
+#include "app/text.h"
+#include "app/svg/svg_import.h"
+#include "host/core_interface.h"
+#include "host/node.h"
+#include "host/param_block.h"
+#include "host/plugin_registry.h"
+#include "host/scene.h"
+#include "params/param_ids.h"
+#include "plugin/class_desc.h"
+#include "plugin/exports.h"
+#include "plugin/tressor.h"
+
+namespace tressor {
+
+namespace {
+
+WStr Wide(const std::string& s) { return WStr(WideFromUtf8(s)); }
+
+Object* MakeObject(const NodeDesc& n, const std::string& folder) {
+  if (n.kind == NodeDesc::Mesh) return new MeshObject();
+  auto* shape = new SplineShape();
+  if (n.kind == NodeDesc::Shape) {
+    for (const SplineDesc& sd : n.splines) {
+      auto* s = new Spline3D(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
+      for (const KnotDesc& k : sd.knots) s->AddKnot(SplineKnot(k.type, LTYPE_CURVE, k.point, k.in, k.out));
+      s->SetClosed(sd.closed ? 1 : 0);
+      s->ComputeBezPoints();
+      shape->shape.AddSpline(s);
+    }
+    shape->shape.UpdateSels();
+    return shape;
+  }
+  std::filesystem::path file(n.svgFile);
+  if (file.is_relative() && !folder.empty()) file = std::filesystem::path(folder) / file;
+  svg::SvgOptions options;
+  options.id = n.svgId;
+  options.scale = n.svgScale;
+  std::string error;
+  if (!svg::ImportSvgFile(file.string(), options, shape->shape, &error)) {
+    delete shape;
+    // The importer's message is "FILE: WHERE: WHAT"; a file that cannot be read has no WHERE
+    // inside it, so the scene's pointer to the node stands there.
+    const std::string prefix = file.string() + ": ";
+    if (error.rfind(prefix, 0) == 0) error.erase(0, prefix.size());
+    const size_t split = error.find(": ");
+    if (error.rfind("cannot ", 0) == 0 || split == std::string::npos)
+      throw InputError(file.string(), n.pointer + "/svg/file", error);
+    throw InputError(file.string(), error.substr(0, split), error.substr(split + 2));
+  }
+  return shape;
+}
+
+void Apply(IParamBlock2& block, const ParamSetting& s, int tabIndex) {
+  const int base = BaseType(block.GetParameterType(s.id));
+  const ParamValue& v = s.value;
+  switch (v.kind) {
+    case ParamValue::Keys:
+      for (const auto& [t, x] : v.keys) block.SetKey(s.id, t, static_cast<float>(x), tabIndex);
+      break;
+    case ParamValue::Boolean:
+      block.SetValue(s.id, 0, v.boolean ? 1 : 0, tabIndex);
+      break;
+    case ParamValue::Point:
+      block.SetValue(s.id, 0, v.point, tabIndex);
+      break;
+    case ParamValue::Number:
+      if (base == TYPE_FLOAT) block.SetValue(s.id, 0, static_cast<float>(v.number), tabIndex);
+      else block.SetValue(s.id, 0, static_cast<int>(v.number), tabIndex);
+      break;
+  }
+}
+
+}  // namespace
+
+void LoadPlugin() {
+  static bool loaded = ThePluginRegistry().Load(TressorExports());
+  (void)loaded;
+}
+
+Matrix3 NodeTransform(const TransformDesc& t) {
+  const double k = std::numbers::pi / 180.0;
+  const float angles[3] = {static_cast<float>(t.rotation.x * k), static_cast<float>(t.rotation.y * k),
+                           static_cast<float>(t.rotation.z * k)};
+  Matrix3 r;
+  EulerToMatrix(angles, r, EULER_XYZ);
+  Matrix3 m = ScaleMatrix(t.scale) * r;
+  m.Translate(t.position);
+  return m;
+}
+
+void BuildHostScene(const SceneDesc& desc) {
+  LoadPlugin();
+  // Build aside first: SVG files may fail, and the open scene must not change then.
+  std::vector<Object*> objects;
+  try {
+    for (const NodeDesc& n : desc.nodes) objects.push_back(MakeObject(n, desc.folder));
+  } catch (...) {
+    for (Object* o : objects) delete o;
+    throw;
+  }
+
+  ResetCOREInterface();
+  Interface& core = *GetCOREInterface();
+  core.SetSystemUnitScale(desc.unitScale);
+  core.SetFrameRate(desc.frameRate);
+  Scene& scene = core.GetScene();
+  std::map<std::string, INode*> byName;
+  for (size_t i = 0; i < desc.nodes.size(); ++i) {
+    const NodeDesc& n = desc.nodes[i];
+    INode* node = scene.CreateNode(Wide(n.name), objects[i]);
+    node->SetNodeTM(0, NodeTransform(n.transform));
+    node->SetObjOffsetPos(n.pivotOffset);
+    byName[n.name] = node;
+  }
+  for (const TressorDesc& t : desc.tressors) {
+    auto* obj = static_cast<Tressor*>(ThePluginRegistry().Create(SHAPE_CLASS_ID, TRESSOR_CLASS_ID));
+    INode* node = scene.CreateNode(Wide(t.name), obj);
+    node->SetNodeTM(0, NodeTransform(t.transform));
+    obj->iconSize = 5.0f;
+    obj->readyForDisplay = true;
+    IParamBlock2& block = *obj->pblock2;
+    block.SetValue(pb_IconSize, 0, obj->iconSize);
+    const ParamSetting* selected = nullptr;
+    for (const ParamSetting& s : t.params) {
+      if (s.id == pb_SelectedNodeIndex) selected = &s;
+      else Apply(block, s, 0);
+    }
+    if (t.path) block.SetValue(pb_path, 0, byName.at(*t.path));
+    for (const std::string& source : t.sources) {
+      INode* n = byName.at(source);
+      block.Append(pb_NodeList, 1, &n);
+    }
+    for (size_t k = 0; k < t.nodeSettings.size(); ++k)
+      for (const ParamSetting& s : t.nodeSettings[k]) Apply(block, s, static_cast<int>(k));
+    if (selected != nullptr) Apply(block, *selected, 0);
+    obj->FindOwnNode();
+  }
+  core.SetTime(desc.time);
+}
+
+std::vector<INode*> TressorNodes() {
+  std::vector<INode*> out;
+  Scene& scene = GetCOREInterface()->GetScene();
+  for (int i = 0; i < scene.NodeCount(); ++i)
+    if (dynamic_cast<Tressor*>(scene.GetNode(i)->GetObjectRef()) != nullptr) out.push_back(scene.GetNode(i));
+  return out;
+}
+
+BuildResult EvaluateScene(TimeValue t) {
+  GetCOREInterface()->SetTime(t);
+  BuildResult result;
+  result.time = t;
+  for (INode* node : TressorNodes()) {
+    node->EvalWorldState(t);
+    auto* obj = static_cast<Tressor*>(node->GetObjectRef());
+    ObjectResult r;
+    r.name = Utf8FromWide(node->GetName().str());
+    r.transform = node->GetNodeTM(t);
+    r.shape = &obj->shape;
+    r.path = nullptr;
+    if (obj->reader != nullptr)
+      if (auto* p = dynamic_cast<SplineShape*>(obj->reader->current.path.shape)) r.path = &p->shape;
+    if (r.path == nullptr && obj->pathShape != nullptr) r.path = &obj->pathShape->shape;
+    r.keyCopies = &obj->keyCopies;
+    r.selectedCopies = &obj->selectedCopies;
+    for (const ZR_Shape_Orders& e : obj->shapeOrders)
+      r.copies.push_back(CopyRecord{e.copyIndex, e.sectionIndex, e.order, e.shapeIndex, e.splineIndex, e.placement});
+    r.interp = obj->shape.interp;
+    result.objects.push_back(std::move(r));
+  }
+  return result;
+}
+
+}  // namespace tressor

@@ -1,0 +1,42 @@
+#pragma once
+// Reading a scene file: UTF-8 JSON, "format": "tressor-scene", "version": 1.
+//
+//   { "format": "tressor-scene", "version": 1,
+//     "unitScale": 1.0, "frameRate": 30, "time": 0,
+//     "nodes": [ { "name": "Star",
+//                  "transform": { "position": [x,y,z], "rotation": [x,y,z], "scale": [x,y,z] },
+//                  "pivotOffset": [x,y,z],
+//                  "shape": { "splines": [ { "closed": true,
+//                      "knots": [ { "point": [..], "in": [..], "out": [..], "type": "bezier" } ] } ] } },
+//                { "name": "Logo", "svg": { "file": "logo.svg", "id": "outline", "scale": 1.0 } },
+//                { "name": "Box", "mesh": {} } ],
+//     "tressors": [ { "name": "Tressor01", "transform": { ... },
+//                     "sources": ["Star", "Logo"], "path": "Curve",
+//                     "params": { "Density": 20, "Curvature": { "keys": [[0, 1.0], [4800, 3.0]] } },
+//                     "nodeSettings": [ { "SizeX": 150, "shape_axis": 0 }, {} ] } ] }
+//
+// - Times are ticks (4800 a second); rotation is Euler XYZ in degrees; everything defaults
+//   to identity or zero; unitScale is what the host answers for the system unit scale.
+// - A node has exactly one of "shape", "svg" (its paths, or the element with that id;
+//   y-down SVG units become y-up scene units, times scale) or "mesh" (not a shape).
+// - Knot "in" and "out" are absolute handle positions, the point when left out; "type" is
+//   auto, corner, bezier or bezierCorner (bezierCorner when a handle is given, else corner).
+// - "params" and "nodeSettings" use the names of the parameter block's table. A value is a
+//   number, a boolean, three numbers for a Point3, or, for an animatable parameter only,
+//   {"keys": [[tick, value], ...]}. nodeSettings[k] holds per-node parameters of source k.
+// Every fault is an InputError naming the JSON pointer where it stands: unknown or repeated
+// keys, wrong types, unknown or repeated node names, unknown parameters (with the names that
+// come close), values outside a parameter's range (with the range).
+
+#include <string>
+#include <string_view>
+
+#include "app/input_error.h"
+#include "app/scene_desc.h"
+
+namespace tressor {
+
+// Throws InputError.
+SceneDesc ReadSceneJson(std::string_view text, const std::string& file);
+
+}  // namespace tressor
