@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all deps build build-asan test test-release test-asan bench demo clean
+.PHONY: all deps build build-asan test test-release test-asan bench demo fuzz clean
 
 all: build
 
@@ -37,6 +37,25 @@ bench: build
 # Builds the program and runs the embedded demo scene into a picture.
 demo: build
 	@build/release/app/tressor demo -o out/demo.svg
+
+# The libFuzzer targets, each run for FUZZ_SECONDS (not part of `make test`). Seeds: the
+# example scenes, the same scenes saved by the host, and the SVG path corpus.
+FUZZ_SECONDS ?= 60
+FUZZERS := fuzz_scene_reader fuzz_scene_file fuzz_svg_path
+fuzz: build
+	@bash tools/install-deps.sh fuzz
+	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
+	  -DCMAKE_CXX_COMPILER=clang++-19 -DTRESSOR_FUZZ=ON -DTRESSOR_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
+	@mkdir -p build/fuzz/corpus/scene_reader build/fuzz/corpus/scene_file build/fuzz/corpus/svg_path
+	@cp examples/*.json build/fuzz/corpus/scene_reader/
+	@for s in examples/*.json; do build/release/app/tressor build $$s -o /dev/null \
+	  --save build/fuzz/corpus/scene_file/$$(basename $$s .json).trs; done
+	@cp tests/fuzz/corpus/svg_path/* build/fuzz/corpus/svg_path/
+	build/fuzz/tests/fuzz/fuzz_scene_reader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus/scene_reader
+	build/fuzz/tests/fuzz/fuzz_scene_file -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus/scene_file
+	build/fuzz/tests/fuzz/fuzz_svg_path -max_total_time=$(FUZZ_SECONDS) -dict=tests/fuzz/svg_path.dict \
+	  build/fuzz/corpus/svg_path
 
 clean:
 	rm -rf build

@@ -39,17 +39,15 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-bool LooksLikeJson(const std::string& bytes) {
-  size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
-  return i < bytes.size() && bytes[i] == '{';
-}
-
-// Opens a scene file (JSON) or a scene saved by the host, told apart by the first bytes.
+// Opens a scene file (JSON) or a scene saved by the host, told apart by the first bytes:
+// anything that does not start like a saved scene is read as JSON.
 Opened OpenScene(const std::string& path) {
   const std::string bytes = ReadFile(path);
   Opened o;
-  if (LooksLikeJson(bytes)) {
+  if (!IsSceneFile(bytes)) {
+    const size_t first = bytes.find_first_not_of(" \t\r\n", bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+    if (first == std::string::npos || (bytes[first] != '{' && bytes[first] != '['))
+      throw InputError(path, "byte 0", "not a scene: neither a JSON scene file nor a scene saved by the host");
     SceneDesc scene = ReadSceneJson(bytes, path);
     scene.folder = std::filesystem::path(path).parent_path().string();
     BuildHostScene(scene);

@@ -18,6 +18,9 @@ namespace tressor {
 
 namespace {
 
+// A scene nests a few levels; anything far deeper is not a scene file.
+constexpr int kMaxDepth = 64;
+
 using nlohmann::json;
 
 std::string Escape(std::string_view key) {
@@ -364,16 +367,49 @@ class Reader {
 
 SceneDesc ReadSceneJson(std::string_view text, const std::string& file) {
   Reader reader(file);
-  // Repeated keys would make one value win silently: they are refused while parsing.
-  std::vector<std::set<std::string>> open;
-  std::string repeated;
+  // Repeated keys would make one value win silently: they are refused while parsing, named
+  // by their JSON pointer. The callback follows where the parser stands.
+  struct Frame {
+    bool array = false;
+    size_t index = 0;
+    std::string key;
+    std::set<std::string> keys;
+  };
+  std::vector<Frame> open;
+  std::string repeated, repeatedAt;
+  bool tooDeep = false;
+  auto element = [&] {
+    if (!open.empty() && open.back().array) ++open.back().index;
+  };
   auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
-    (void)depth;
-    if (event == json::parse_event_t::object_start) open.emplace_back();
-    else if (event == json::parse_event_t::object_end && !open.empty()) open.pop_back();
-    else if (event == json::parse_event_t::key && !open.empty() && !open.back().insert(parsed.get<std::string>()).second && repeated.empty())
-      repeated = parsed.get<std::string>();
-    return true;
+    if (depth > kMaxDepth) tooDeep = true;
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        open.push_back(Frame{event == json::parse_event_t::array_start, 0, {}, {}});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!open.empty()) open.pop_back();
+        element();
+        break;
+      case json::parse_event_t::key: {
+        if (open.empty()) break;
+        const std::string key = parsed.get<std::string>();
+        open.back().key = key;
+        if (!open.back().keys.insert(key).second && repeated.empty()) {
+          repeated = key;
+          for (size_t i = 0; i + 1 < open.size(); ++i)
+            repeatedAt += "/" + (open[i].array ? std::to_string(open[i].index) : Escape(open[i].key));
+          repeatedAt += "/" + Escape(key);
+        }
+        break;
+      }
+      case json::parse_event_t::value:
+        element();
+        break;
+    }
+    return !tooDeep;
   };
   json root;
   try {
@@ -382,8 +418,16 @@ SceneDesc ReadSceneJson(std::string_view text, const std::string& file) {
     std::string what = e.what();
     const size_t colon = what.rfind(": ");
     reader.Fail("byte " + std::to_string(e.byte), "not valid JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2)));
+  } catch (const json::exception& e) {
+    // A number beyond double range: named by where the parser stood.
+    std::string at;
+    for (const Frame& f : open) at += "/" + (f.array ? std::to_string(f.index) : Escape(f.key));
+    std::string what = e.what();
+    const size_t bracket = what.find("] ");
+    reader.Fail(at, bracket == std::string::npos ? what : what.substr(bracket + 2));
   }
-  if (!repeated.empty()) reader.Fail("/", "the key \"" + repeated + "\" appears twice in one object");
+  if (tooDeep) reader.Fail("/", "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (!repeated.empty()) reader.Fail(repeatedAt, "the key \"" + repeated + "\" appears twice in one object");
   return reader.Scene(root);
 }
 

@@ -38,8 +38,10 @@ void Interface::SetFrameRate(double fps) {
 }
 
 Interface* GetCOREInterface() {
-  static Interface instance;
-  return &instance;
+  // Never destroyed: objects of the scene unregister themselves from other services of the
+  // host while they are deleted, and at exit those services may already be gone.
+  static Interface* instance = new Interface();
+  return instance;
 }
 
 void ResetCOREInterface() {

@@ -25,7 +25,7 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
  public:
   ParamRestore(IParamBlock2* block, ParamID id) : id_(id) {
     ReplaceReference(0, block);
-    before_ = Save(block->Get(id));
+    before_ = Capture(block->Get(id));
   }
   ~ParamRestore() override { DeleteAllRefsFromMe(); }
 
@@ -34,7 +34,7 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     if (block == nullptr) return;
     if (isUndo) {
       Release(after_);  // an earlier undo of this step kept its own copy
-      after_ = Save(block->Get(id_));
+      after_ = Capture(block->Get(id_));
       hasAfter_ = true;
     }
     Apply(*block, before_);
@@ -54,7 +54,7 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
 
   IParamBlock2* Block() const { return static_cast<IParamBlock2*>(HeldReference(0)); }
 
-  std::vector<Saved> Save(const IParamBlock2::Param& p) {
+  std::vector<Saved> Capture(const IParamBlock2::Param& p) {
     std::vector<Saved> out;
     out.reserve(p.elements.size());
     for (const IParamBlock2::Element& e : p.elements) {

@@ -176,8 +176,7 @@ class Saver {
   bool PlugIn(::Object& obj) {
     s_.BeginChunk(ck::OBJ_DATA);
     const IOResult r = obj.Save(&s_);
-    s_.EndChunk();
-    if (r != IO_OK || !s_.Balanced()) {
+    if (r != IO_OK || s_.EndChunk() != IO_OK) {
       error_ = "the " + Narrow(obj.ClassName()) + " object could not be saved";
       return false;
     }

@@ -1,0 +1,164 @@
+// The result file. One knot and one copy per line, so that the file reads well and diffs
+// well; everything else is indented by structure.
+
+#include <string_view>
+
+#include "app/export/result_writers.h"
+#include "app/export/writer_text.h"
+#include "host/spline3d.h"
+
+namespace tressor {
+
+namespace {
+
+using exporttext::Lit;
+
+// [x, y, z]
+char* Vec(char* p, const Point3& v) {
+  *p++ = '[';
+  p = FormatFloat(p, v.x);
+  p = Lit(p, ", ");
+  p = FormatFloat(p, v.y);
+  p = Lit(p, ", ");
+  p = FormatFloat(p, v.z);
+  *p++ = ']';
+  return p;
+}
+
+// [[X], [Y], [Z], [T]]
+constexpr size_t kMatrixChars = 4 * (3 * kMaxFloatChars + 6) + 8;
+char* Rows(char* p, const Matrix3& m) {
+  *p++ = '[';
+  for (int r = 0; r < 4; ++r) {
+    if (r) p = Lit(p, ", ");
+    p = Vec(p, m.GetRow(r));
+  }
+  *p++ = ']';
+  return p;
+}
+
+constexpr size_t kKnotChars = 10 + 3 * (3 * kMaxFloatChars + 6) + 64;
+
+void WriteKnots(OutputBuffer& out, const Spline3D& s) {
+  const int n = s.KnotCount();
+  const int segs = s.Segments();
+  for (int k = 0; k < n; ++k) {
+    const SplineKnot& knot = s.KnotRef(k);
+    // The handles the segments are drawn with: GetSegment puts a line's on its chord.
+    Point3 in = knot.InVec(), outVec = knot.OutVec();
+    if (k < segs && knot.Ltype() == LTYPE_LINE) outVec = s.GetSegment(k).p1;
+    int prev = k > 0 ? k - 1 : (s.Closed() ? n - 1 : -1);
+    if (prev >= 0 && prev < segs && s.KnotRef(prev).Ltype() == LTYPE_LINE) in = s.GetSegment(prev).p2;
+
+    char* p = out.Reserve(kKnotChars);
+    p = Lit(p, "          {\"point\": ");
+    p = Vec(p, knot.Knot());
+    p = Lit(p, ", \"in\": ");
+    p = Vec(p, in);
+    p = Lit(p, ", \"out\": ");
+    p = Vec(p, outVec);
+    if (const char* type = exporttext::KnotTypeName(knot.Ktype())) {
+      p = Lit(p, ", \"type\": \"");
+      size_t len = std::char_traits<char>::length(type);
+      std::memcpy(p, type, len);
+      p += len;
+      *p++ = '"';
+    }
+    *p++ = '}';
+    if (k + 1 < n) *p++ = ',';
+    *p++ = '\n';
+    out.Commit(p);
+  }
+}
+
+// "key": {"splines": [...]}, with the comma and line break that follow it.
+void WriteShape(OutputBuffer& out, std::string_view key, const BezierShape* shape, bool last) {
+  out.Write("      \"");
+  out.Write(key);
+  const int count = shape ? shape->SplineCount() : 0;
+  if (count == 0) {
+    out.Write("\": {\"splines\": []}");
+  } else {
+    out.Write("\": {\"splines\": [\n");
+    for (int i = 0; i < count; ++i) {
+      // A missing spline is written as an empty one, so that spline i stays copy i.
+      const Spline3D* s = shape->GetSpline(i);
+      const bool closed = s && s->Closed();
+      out.Write(closed ? "        {\"closed\": true, \"knots\": [" : "        {\"closed\": false, \"knots\": [");
+      if (!s || s->KnotCount() == 0) {
+        out.Write("]}");
+      } else {
+        out.Put('\n');
+        WriteKnots(out, *s);
+        out.Write("        ]}");
+      }
+      out.Write(i + 1 < count ? ",\n" : "\n");
+    }
+    out.Write("      ]}");
+  }
+  out.Write(last ? "\n" : ",\n");
+}
+
+constexpr size_t kCopyChars = 8 + 6 * (kMaxIntChars + 14) + kMatrixChars;
+
+void WriteCopies(OutputBuffer& out, const std::vector<CopyRecord>& copies) {
+  if (copies.empty()) {
+    out.Write("      \"copies\": []\n");
+    return;
+  }
+  out.Write("      \"copies\": [\n");
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const CopyRecord& c = copies[i];
+    char* p = out.Reserve(kCopyChars);
+    p = Lit(p, "        {\"copy\": ");
+    p = FormatInt(p, c.copy);
+    p = Lit(p, ", \"section\": ");
+    p = FormatInt(p, c.section);
+    p = Lit(p, ", \"order\": ");
+    p = FormatInt(p, c.order);
+    p = Lit(p, ", \"shape\": ");
+    p = FormatInt(p, c.shape);
+    p = Lit(p, ", \"spline\": ");
+    p = FormatInt(p, c.spline);
+    p = Lit(p, ", \"placement\": ");
+    p = Rows(p, c.placement);
+    *p++ = '}';
+    if (i + 1 < copies.size()) *p++ = ',';
+    *p++ = '\n';
+    out.Commit(p);
+  }
+  out.Write("      ]\n");
+}
+
+void WriteObject(OutputBuffer& out, const ObjectResult& o) {
+  out.Write("    {\n      \"name\": ");
+  exporttext::WriteJsonString(out, o.name);
+  out.Write(",\n      \"transform\": ");
+  out.Commit(Rows(out.Reserve(kMatrixChars), o.transform));
+  out.Write(",\n");
+  WriteShape(out, "shape", o.shape, false);
+  WriteShape(out, "path", o.path, false);
+  WriteShape(out, "keyCopies", o.keyCopies, false);
+  WriteShape(out, "selectedCopies", o.selectedCopies, false);
+  WriteCopies(out, o.copies);
+  out.Write("    }");
+}
+
+}  // namespace
+
+void WriteResultJson(OutputBuffer& out, const BuildResult& r) {
+  out.Write("{\n  \"format\": \"tressor-shape\",\n  \"version\": 1,\n  \"time\": ");
+  exporttext::WriteInt(out, r.time);
+  if (r.objects.empty()) {
+    out.Write(",\n  \"objects\": []\n}\n");
+    return;
+  }
+  out.Write(",\n  \"objects\": [\n");
+  for (size_t i = 0; i < r.objects.size(); ++i) {
+    WriteObject(out, r.objects[i]);
+    out.Write(i + 1 < r.objects.size() ? ",\n" : "\n");
+  }
+  out.Write("  ]\n}\n");
+}
+
+}  // namespace tressor

@@ -1,0 +1,76 @@
+#include "app/export/output_buffer.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tressor {
+
+namespace {
+
+std::unique_ptr<char[]> NewBlock(size_t& size) {
+  size = std::max(size, OutputBuffer::kMaxReserve);
+  return std::unique_ptr<char[]>(new char[size]);  // left uninitialised: it is written first
+}
+
+}  // namespace
+
+OutputBuffer::OutputBuffer(std::FILE* file, size_t blockSize) : file_(file), block_(NewBlock(blockSize)) {
+  pos_ = block_.get();
+  end_ = pos_ + blockSize;
+}
+
+OutputBuffer::OutputBuffer(std::string& target, size_t blockSize) : string_(&target), block_(NewBlock(blockSize)) {
+  pos_ = block_.get();
+  end_ = pos_ + blockSize;
+}
+
+OutputBuffer::~OutputBuffer() {
+  // Nothing may leave a destructor: a string that cannot grow any more keeps what it has.
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void OutputBuffer::Deliver(const char* data, size_t n) {
+  flushed_ += n;
+  if (n == 0 || error_ != 0) return;
+  if (string_) {
+    string_->append(data, n);
+    return;
+  }
+  errno = 0;
+  if (std::fwrite(data, 1, n, file_) != n) error_ = errno != 0 ? errno : EIO;
+}
+
+void OutputBuffer::Spill() {
+  char* begin = block_.get();
+  Deliver(begin, static_cast<size_t>(pos_ - begin));
+  pos_ = begin;
+}
+
+void OutputBuffer::WriteLong(std::string_view s) {
+  // Fill the block up, then either deliver the rest directly or start a new block with it.
+  size_t room = static_cast<size_t>(end_ - pos_);
+  std::memcpy(pos_, s.data(), room);
+  pos_ += room;
+  s.remove_prefix(room);
+  Spill();
+  if (s.size() >= static_cast<size_t>(end_ - pos_)) {
+    Deliver(s.data(), s.size());
+  } else {
+    std::memcpy(pos_, s.data(), s.size());
+    pos_ += s.size();
+  }
+}
+
+bool OutputBuffer::Flush() {
+  Spill();
+  if (file_ && error_ == 0) {
+    errno = 0;
+    if (std::fflush(file_) != 0) error_ = errno != 0 ? errno : EIO;
+  }
+  return error_ == 0;
+}
+
+}  // namespace tressor

@@ -1,0 +1,80 @@
+#pragma once
+// OutputBuffer: a buffered writer over a FILE* or a std::string, in large blocks.
+//
+// The writers put their text in a block of memory and hand each full block to the target
+// in one piece: fwrite for a file, append for a string. The hot calls (Put, Write, Reserve,
+// Commit) are inline and do one bounds check.
+//
+// Errors: the first failed fwrite or fflush is remembered with its errno (EIO when the C
+// library gives none); after it everything written is dropped, so a writer can run to its
+// end and check Ok() once. A string target never fails (running out of memory throws).
+// The buffer neither opens nor closes a file; the destructor flushes what is left (and
+// swallows a failure to grow a string there: call Flush first to see it).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tressor {
+
+class OutputBuffer {
+ public:
+  static constexpr size_t kDefaultBlock = size_t{1} << 20;
+  // The most a single Reserve may ask for: every block is at least this large.
+  static constexpr size_t kMaxReserve = 4096;
+
+  explicit OutputBuffer(std::FILE* file, size_t blockSize = kDefaultBlock);
+  // Appends to `target`, which must outlive the buffer.
+  explicit OutputBuffer(std::string& target, size_t blockSize = kDefaultBlock);
+  ~OutputBuffer();
+
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  void Put(char c) {
+    if (pos_ == end_) Spill();
+    *pos_++ = c;
+  }
+  void Write(std::string_view s) {
+    if (s.size() <= static_cast<size_t>(end_ - pos_)) {
+      std::memcpy(pos_, s.data(), s.size());
+      pos_ += s.size();
+    } else {
+      WriteLong(s);
+    }
+  }
+  // Room for at least n (<= kMaxReserve) bytes at the returned pointer; say with Commit how
+  // far the text went. Nothing else may be written in between.
+  char* Reserve(size_t n) {
+    if (static_cast<size_t>(end_ - pos_) < n) Spill();
+    return pos_;
+  }
+  void Commit(char* end) { pos_ = end; }
+
+  // Hands the buffered text to the target (and fflush-es a file). False once any write
+  // has failed.
+  bool Flush();
+  bool Ok() const { return error_ == 0; }
+  int Error() const { return error_; }  // errno of the first failure, 0 when none
+  // Bytes accepted so far, buffered or not (dropped bytes after a failure included).
+  uint64_t BytesWritten() const { return flushed_ + static_cast<uint64_t>(pos_ - block_.get()); }
+
+ private:
+  void Spill();  // empties the block into the target
+  void WriteLong(std::string_view s);
+  void Deliver(const char* data, size_t n);
+
+  std::FILE* file_ = nullptr;
+  std::string* string_ = nullptr;
+  std::unique_ptr<char[]> block_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  uint64_t flushed_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace tressor

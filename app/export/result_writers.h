@@ -1,0 +1,65 @@
+#pragma once
+// The result writers of the tressor program: the result file (JSON), a top-view picture
+// (SVG) and polylines (OBJ), each streamed into an OutputBuffer as it goes.
+//
+// Result file ("format": "tressor-shape", "version": 1):
+//   { "format", "version", "time", "objects": [ { "name", "transform", "shape", "path",
+//     "keyCopies", "selectedCopies", "copies" } ] }, keys in that order.
+//   - "transform" and each copy's "placement" are four rows of three: the X, Y and Z axes,
+//     then the translation.
+//   - A shape is { "splines": [ { "closed", "knots": [ { "point", "in", "out", "type" } ] } ] }
+//     in object space; a missing shape is written as one without splines, a missing
+//     (null) spline as an open one without knots. Spline i of "shape" is copy i.
+//   - "type" is "auto", "corner", "bezier" or "bezierCorner"; a knot of any other type code
+//     has no "type".
+//   - "in" and "out" are the handles the curve is drawn with: where a segment is a straight
+//     line the handles are ignored by the spline, and the file carries the line's own
+//     handles (on the chord, at a third and two thirds), so that every reader draws the
+//     segments as cubic Beziers through the knots' handles and gets the same curve.
+//   - Numbers: shortest round-trip text (number_format.h); a non-finite number is null.
+//
+// Picture: the view from above (scene x to the right, scene y up), in world space, fitted
+// to options.width with a margin. The output splines are cubic Bezier paths in the group
+// "shape"; with options.overlays the groups "path" (cyan), "keyCopies" (green) and
+// "selectedCopies" (red) follow, in that order, each present even when empty. A spline
+// with any non-finite control point in world space, or a missing one, is left out of the
+// picture and of its framing. A picture with nothing to draw shows the square around the
+// origin. The grid is left out where the view is too far from the origin for its lines
+// to be told apart.
+//
+// Polylines: an "o" record per object, then per spline of the output its points ("v", world
+// space, scene axes: z up) and one "l" record through them, closed lines ending on their
+// first point again. The splines are interpolated with the object's settings (steps -1:
+// adaptive; more than 100, the parameter's range, count as 100). A spline with any
+// non-finite point, a missing spline, and a polyline of fewer than two points get a comment
+// instead of records.
+
+#include <functional>
+#include <string>
+
+#include "app/export/output_buffer.h"
+#include "app/result.h"
+
+namespace tressor {
+
+struct SvgOptions {
+  bool overlays = true;  // draw the viewport's overlays as layers
+  int width = 1024;      // picture width in pixels; the height follows the drawing's shape
+  int margin = 32;       // pixels around the drawing, the caption sits in the top one
+  bool grid = true;      // a faint grid in world units, with the world axes
+  std::string title;     // empty: "Tressor" and the objects' names
+};
+
+void WriteResultJson(OutputBuffer& out, const BuildResult& r);
+void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o);
+void WriteResultObj(OutputBuffer& out, const BuildResult& r);
+
+// Writes `path` through a temporary file beside it, renamed over the target when `write`
+// and every flush and close have succeeded. On failure the temporary is removed, the
+// target left as it was, and *error (when given) says what went wrong; an exception from
+// `write` other than std::exception is passed on after the same clean-up. A new file gets
+// the usual permissions (0666 less the umask), a replaced one keeps its own.
+bool WriteFileAtomically(const std::string& path, const std::function<void(OutputBuffer&)>& write,
+                         std::string* error);
+
+}  // namespace tressor

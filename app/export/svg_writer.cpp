@@ -1,0 +1,392 @@
+// The picture: a top view in world space. Scene x runs to the right and scene y up, so the
+// SVG y of a point is minus its scene y, and z plays no part.
+//
+// Two passes over the result: the first frames the drawing (the tight box of every curve
+// that will be drawn) and notes which splines are drawn, the second writes them.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/export/result_writers.h"
+#include "app/export/writer_text.h"
+#include "host/spline3d.h"
+
+namespace tressor {
+
+namespace {
+
+using exporttext::Lit;
+
+struct Layer {
+  const char* id;
+  const BezierShape* ObjectResult::*shape;
+  const char* stroke;
+  double widthPx;
+  double dashPx;  // 0: solid
+};
+
+constexpr Layer kOutputLayer{"shape", &ObjectResult::shape, "#1f2d4d", 1.5, 0};
+constexpr Layer kOverlayLayers[] = {
+    {"path", &ObjectResult::path, "#00a6c8", 1.25, 6},
+    {"keyCopies", &ObjectResult::keyCopies, "#22a046", 1.25, 0},
+    {"selectedCopies", &ObjectResult::selectedCopies, "#e0362c", 1.5, 0},
+};
+
+constexpr const char* kBackground = "#fafaf7";
+constexpr const char* kGridStroke = "#e6e8ec";
+constexpr const char* kAxisStroke = "#c3c9d3";
+constexpr const char* kCaptionFill = "#4a5568";
+
+struct Frame {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  bool Empty() const { return !(minX <= maxX); }
+  void Add(const Frame& f) {
+    minX = std::min(minX, f.minX), maxX = std::max(maxX, f.maxX);
+    minY = std::min(minY, f.minY), maxY = std::max(maxY, f.maxY);
+  }
+};
+
+// Grows [lo, hi] to hold one coordinate of a cubic Bezier with control values a, b, c, d.
+// The curve lies within its control values, so only a handle outside the ends' span needs
+// the derivative's roots.
+void AddCubicSpan(double a, double b, double c, double d, double& lo, double& hi) {
+  double ends0 = std::min(a, d), ends1 = std::max(a, d);
+  lo = std::min(lo, ends0), hi = std::max(hi, ends1);
+  if (std::min(b, c) >= lo && std::max(b, c) <= hi) return;
+  // Roots of the derivative qa u^2 + qb u + qc on (0, 1).
+  double qa = 3 * (-a + 3 * b - 3 * c + d), qb = 6 * (a - 2 * b + c), qc = 3 * (b - a);
+  double roots[2];
+  int count = 0;
+  if (std::fabs(qa) < 1e-12 * (std::fabs(qb) + std::fabs(qc) + 1e-30)) {
+    if (qb != 0) roots[count++] = -qc / qb;
+  } else {
+    double disc = qb * qb - 4 * qa * qc;
+    if (disc >= 0) {
+      double r = std::sqrt(disc);
+      roots[count++] = (-qb + r) / (2 * qa);
+      roots[count++] = (-qb - r) / (2 * qa);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    double u = roots[i];
+    if (!(u > 0 && u < 1)) continue;
+    double v = 1 - u;
+    double x = v * v * v * a + 3 * v * v * u * b + 3 * v * u * u * c + u * u * u * d;
+    lo = std::min(lo, x), hi = std::max(hi, x);
+  }
+}
+
+// The tight box of a spline's curve in the top view, when it is drawn: it has a segment
+// and every control point of its segments is finite in world space.
+bool FrameSpline(const Spline3D& s, const Matrix3& tm, Frame& fr) {
+  const int segs = s.Segments();
+  if (segs == 0) return false;
+  Frame f;
+  for (int i = 0; i < segs; ++i) {
+    BezierSegment b = s.GetSegment(i);
+    const Point3 p[4] = {tm.PointTransform(b.p0), tm.PointTransform(b.p1), tm.PointTransform(b.p2),
+                         tm.PointTransform(b.p3)};
+    for (const Point3& q : p)
+      if (!IsFinite(q)) return false;
+    AddCubicSpan(p[0].x, p[1].x, p[2].x, p[3].x, f.minX, f.maxX);
+    AddCubicSpan(p[0].y, p[1].y, p[2].y, p[3].y, f.minY, f.maxY);
+  }
+  fr.Add(f);
+  return true;
+}
+
+template <typename F>
+void ForEachLayer(const SvgOptions& o, F&& f) {
+  f(kOutputLayer);
+  if (o.overlays)
+    for (const Layer& l : kOverlayLayers) f(l);
+}
+
+// The first pass: the frame of everything drawn, and for each spline (layer by layer,
+// object by object) whether it is drawn.
+Frame FrameOf(const BuildResult& r, const SvgOptions& o, std::vector<bool>& drawn) {
+  Frame fr;
+  ForEachLayer(o, [&](const Layer& layer) {
+    for (const ObjectResult& obj : r.objects) {
+      const BezierShape* shape = obj.*layer.shape;
+      if (!shape) continue;
+      for (int i = 0; i < shape->SplineCount(); ++i) {
+        const Spline3D* s = shape->GetSpline(i);
+        drawn.push_back(s && FrameSpline(*s, obj.transform, fr));
+      }
+    }
+  });
+  return fr;
+}
+
+// Where the drawing lands: pixels per world unit and the view box in SVG units.
+struct Layout {
+  int widthPx = 0, heightPx = 0, marginPx = 0;
+  double unit = 1;  // SVG units per pixel
+  double vbX = 0, vbY = 0, vbW = 0, vbH = 0;
+  double extent = 0;  // world size of the larger side of the drawing
+};
+
+Layout LayoutOf(Frame fr, const SvgOptions& o) {
+  if (fr.Empty()) fr = Frame{-1, -1, 1, 1};
+  double ex = fr.maxX - fr.minX, ey = fr.maxY - fr.minY;
+  double cx = 0.5 * (fr.minX + fr.maxX), cy = 0.5 * (fr.minY + fr.maxY);
+  double e = std::max(ex, ey);
+  if (!(e > 0)) e = std::max({1.0, std::fabs(cx), std::fabs(cy)}) * 1e-3;  // a single point
+  Layout l;
+  l.widthPx = std::max(o.width, 64);
+  l.marginPx = std::clamp(o.margin, 0, l.widthPx / 4);
+  double perUnit = (l.widthPx - 2 * l.marginPx) / e;
+  l.heightPx = static_cast<int>(std::ceil(ey * perUnit)) + 2 * l.marginPx;
+  l.heightPx = std::max(l.heightPx, 2 * l.marginPx + 1);
+  l.unit = 1 / perUnit;
+  l.vbW = l.widthPx * l.unit;
+  l.vbH = l.heightPx * l.unit;
+  l.vbX = cx - 0.5 * l.vbW;
+  l.vbY = -cy - 0.5 * l.vbH;
+  l.extent = e;
+  return l;
+}
+
+// A layout number (view box, grid, stroke widths) as a float when that is within a 64th of
+// a pixel of it, which keeps the common case short; otherwise as a double: a small drawing
+// far from the origin needs the view box to more digits than a float has.
+void WriteLayoutNumber(OutputBuffer& out, const Layout& l, double v) {
+  if (std::fabs(v) <= FLT_MAX) {
+    const float f = static_cast<float>(v);
+    if (std::fabs(static_cast<double>(f) - v) <= l.unit / 64) return exporttext::WriteFloat(out, f);
+  }
+  exporttext::WriteDouble(out, v);
+}
+
+// " name="value"" with a layout number.
+void Attr(OutputBuffer& out, const Layout& l, std::string_view name, double v) {
+  out.Put(' ');
+  out.Write(name);
+  out.Write("=\"");
+  WriteLayoutNumber(out, l, v);
+  out.Put('"');
+}
+
+// x and -y of p x tm, each after a space.
+char* ViewPoint(char* p, const Matrix3& tm, const Point3& local) {
+  Point3 w = tm.PointTransform(local);
+  *p++ = ' ';
+  p = FormatFloat(p, w.x);
+  *p++ = ' ';
+  return FormatFloat(p, -w.y);
+}
+
+constexpr size_t kSegmentChars = 4 + 6 * (kMaxFloatChars + 1);
+constexpr int kSegmentsPerLine = 4;
+
+// "M x y C x1 y1 x2 y2 x y ... Z" for one drawable spline.
+void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm) {
+  const int segs = s.Segments();
+  for (int i = 0; i < segs; ++i) {
+    BezierSegment b = s.GetSegment(i);
+    char* p = out.Reserve(2 * kSegmentChars);
+    if (i == 0) {
+      *p++ = 'M';
+      p = ViewPoint(p, tm, b.p0);
+    }
+    p = Lit(p, i % kSegmentsPerLine == 0 ? "\nC" : " C");
+    p = ViewPoint(p, tm, b.p1);
+    p = ViewPoint(p, tm, b.p2);
+    p = ViewPoint(p, tm, b.p3);
+    out.Commit(p);
+  }
+  out.Write(s.Closed() ? " Z\n" : "\n");
+}
+
+// The second pass for one layer; `drawn` walks the first pass's flags in the same order.
+void WriteLayer(OutputBuffer& out, const BuildResult& r, const Layer& layer, const Layout& l,
+                std::vector<bool>::const_iterator& drawn) {
+  out.Write("<g id=\"");
+  out.Write(layer.id);
+  out.Write("\" fill=\"none\" stroke=\"");
+  out.Write(layer.stroke);
+  out.Put('"');
+  Attr(out, l, "stroke-width", layer.widthPx * l.unit);
+  if (layer.dashPx > 0) {
+    out.Write(" stroke-dasharray=\"");
+    WriteLayoutNumber(out, l, layer.dashPx * l.unit);
+    out.Put(' ');
+    WriteLayoutNumber(out, l, 0.66 * layer.dashPx * l.unit);
+    out.Put('"');
+  }
+  out.Write(" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n");
+  for (const ObjectResult& obj : r.objects) {
+    const BezierShape* shape = obj.*layer.shape;
+    if (!shape) continue;
+    bool open = false;
+    int skipped = 0;
+    for (int i = 0; i < shape->SplineCount(); ++i) {
+      const Spline3D* s = shape->GetSpline(i);
+      if (!*drawn++) {
+        skipped += s && s->Segments() > 0;
+        continue;
+      }
+      if (!open) {
+        out.Write("<path d=\"");
+        open = true;
+      }
+      WriteSplineData(out, *s, obj.transform);
+    }
+    if (open) {
+      out.Write("\"><title>");
+      exporttext::WriteXmlText(out, obj.name);
+      out.Write("</title></path>\n");
+    }
+    if (skipped > 0) {
+      out.Write("<!-- ");
+      exporttext::WriteInt(out, skipped);
+      out.Write(skipped == 1 ? " spline left out: non-finite points -->\n" : " splines left out: non-finite points -->\n");
+    }
+  }
+  out.Write("</g>\n");
+}
+
+// 1, 2 or 5 times a power of ten, near `approx`.
+double NiceStep(double approx) {
+  double p = std::pow(10.0, std::floor(std::log10(approx)));
+  double f = approx / p;
+  return (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * p;
+}
+
+// Grid lines k x step for k from `first`, `count` of them, or none when the view cannot
+// hold a sensible grid.
+struct GridLines {
+  double first = 0;
+  int count = 0;
+};
+constexpr int kMaxGridLines = 200;
+
+GridLines LinesIn(double lo, double hi, double step) {
+  // The grid needs steps that the coordinates there can tell apart, which also keeps k
+  // small enough to count exactly.
+  const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+  if (!(step > 0) || !std::isfinite(step) || !(step >= magnitude * 1e-6)) return {};
+  const double first = std::ceil(lo / step), last = std::floor(hi / step);
+  if (!(last >= first) || last - first >= kMaxGridLines) return {};
+  return {first, static_cast<int>(last - first) + 1};
+}
+
+void WriteGrid(OutputBuffer& out, const Layout& l) {
+  const double step = NiceStep(l.extent / 8);
+  const double x0 = l.vbX, x1 = l.vbX + l.vbW, y0 = l.vbY, y1 = l.vbY + l.vbH;  // SVG units
+  const GridLines gx = LinesIn(x0, x1, step), gy = LinesIn(y0, y1, step);
+  if (gx.count == 0 || gy.count == 0) return;
+  out.Write("<path id=\"grid\" fill=\"none\" stroke=\"");
+  out.Write(kGridStroke);
+  out.Put('"');
+  Attr(out, l, "stroke-width", l.unit);
+  out.Write(" d=\"");
+  for (int i = 0; i < gx.count; ++i) {
+    out.Write("M ");
+    WriteLayoutNumber(out, l, (gx.first + i) * step);
+    out.Put(' ');
+    WriteLayoutNumber(out, l, y0);
+    out.Write(" V ");
+    WriteLayoutNumber(out, l, y1);
+    out.Put(' ');
+  }
+  for (int i = 0; i < gy.count; ++i) {
+    out.Write("M ");
+    WriteLayoutNumber(out, l, x0);
+    out.Put(' ');
+    WriteLayoutNumber(out, l, (gy.first + i) * step);
+    out.Write(" H ");
+    WriteLayoutNumber(out, l, x1);
+    out.Put(' ');
+  }
+  out.Write("\"/>\n");
+  // The world axes, where they cross the view.
+  const bool xAxis = y0 <= 0 && 0 <= y1, yAxis = x0 <= 0 && 0 <= x1;
+  if (!xAxis && !yAxis) return;
+  out.Write("<path id=\"axes\" fill=\"none\" stroke=\"");
+  out.Write(kAxisStroke);
+  out.Put('"');
+  Attr(out, l, "stroke-width", l.unit);
+  out.Write(" d=\"");
+  if (xAxis) {
+    out.Write("M ");
+    WriteLayoutNumber(out, l, x0);
+    out.Write(" 0 H ");
+    WriteLayoutNumber(out, l, x1);
+  }
+  if (yAxis) {
+    out.Write(xAxis ? " M 0 " : "M 0 ");
+    WriteLayoutNumber(out, l, y0);
+    out.Write(" V ");
+    WriteLayoutNumber(out, l, y1);
+  }
+  out.Write("\"/>\n");
+}
+
+std::string DefaultTitle(const BuildResult& r) {
+  std::string t = "Tressor";
+  constexpr size_t kNamed = 3;
+  for (size_t i = 0; i < r.objects.size() && i < kNamed; ++i) t += (i ? ", " : ": ") + r.objects[i].name;
+  if (r.objects.size() > kNamed) t += " and " + std::to_string(r.objects.size() - kNamed) + " more";
+  return t;
+}
+
+}  // namespace
+
+void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o) {
+  std::vector<bool> drawn;
+  const Layout l = LayoutOf(FrameOf(r, o, drawn), o);
+  const std::string title = o.title.empty() ? DefaultTitle(r) : o.title;
+
+  out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+  exporttext::WriteInt(out, l.widthPx);
+  out.Write("\" height=\"");
+  exporttext::WriteInt(out, l.heightPx);
+  out.Write("\" viewBox=\"");
+  WriteLayoutNumber(out, l, l.vbX);
+  out.Put(' ');
+  WriteLayoutNumber(out, l, l.vbY);
+  out.Put(' ');
+  WriteLayoutNumber(out, l, l.vbW);
+  out.Put(' ');
+  WriteLayoutNumber(out, l, l.vbH);
+  out.Write("\">\n<title>");
+  exporttext::WriteXmlText(out, title);
+  out.Write("</title>\n<desc>Top view at time ");
+  exporttext::WriteInt(out, r.time);
+  out.Write(" in world units: scene x to the right, scene y up.</desc>\n<rect id=\"background\"");
+  Attr(out, l, "x", l.vbX);
+  Attr(out, l, "y", l.vbY);
+  Attr(out, l, "width", l.vbW);
+  Attr(out, l, "height", l.vbH);
+  out.Write(" fill=\"");
+  out.Write(kBackground);
+  out.Write("\"/>\n");
+  if (o.grid) WriteGrid(out, l);
+
+  auto next = drawn.cbegin();
+  ForEachLayer(o, [&](const Layer& layer) { WriteLayer(out, r, layer, l, next); });
+
+  // The caption, in the top margin when there is room for it.
+  if (l.marginPx >= 18) {
+    out.Write("<text");
+    Attr(out, l, "x", l.vbX + 0.5 * l.marginPx * l.unit);
+    Attr(out, l, "y", l.vbY + 0.5 * l.marginPx * l.unit + 4.5 * l.unit);
+    Attr(out, l, "font-size", 13 * l.unit);
+    out.Write(" font-family=\"system-ui, sans-serif\" fill=\"");
+    out.Write(kCaptionFill);
+    out.Write("\">");
+    exporttext::WriteXmlText(out, title);
+    out.Write(" \xC2\xB7 time ");
+    exporttext::WriteInt(out, r.time);
+    out.Write("</text>\n");
+  }
+  out.Write("</svg>\n");
+}
+
+}  // namespace tressor

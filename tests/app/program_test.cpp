@@ -1,0 +1,234 @@
+// The tressor program as a person runs it: commands, outputs, saved scenes and bad input.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+const char* kScene = R"({"format": "tressor-scene", "version": 1, "frameRate": 24,
+  "nodes": [
+    {"name": "Square", "shape": {"splines": [{"closed": true, "knots": [
+      {"point": [-5, -5, 0]}, {"point": [5, -5, 0]}, {"point": [5, 5, 0]}, {"point": [-5, 5, 0]}]}]}},
+    {"name": "Logo", "svg": {"file": "logo.svg", "scale": 0.5}},
+    {"name": "Curve", "transform": {"position": [10, 0, 0]},
+     "shape": {"splines": [{"knots": [{"point": [0, 0, 0], "out": [50, 80, 0]}, {"point": [200, 0, 0], "in": [150, -80, 0]}]}]}}
+  ],
+  "tressors": [{"name": "T", "sources": ["Square", "Logo"], "path": "Curve",
+    "params": {"Density": 500, "Curvature": {"keys": [[0, 1], [4800, 3]]}},
+    "nodeSettings": [{"SizeX": 150}]}]})";
+
+const char* kLogo = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20">
+  <circle cx="10" cy="10" r="8"/></svg>)";
+
+struct Program : ::testing::Test {
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tressor_program_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Write(dir / "scene.json", kScene);
+    Write(dir / "logo.svg", kLogo);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the program in the test folder, without a shell.
+  Outcome Tressor(const std::vector<std::string>& args) {
+    Outcome r;
+    const fs::path out = dir / ".stdout", err = dir / ".stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+      std::vector<char*> argv{const_cast<char*>(TRESSOR_EXE)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TRESSOR_EXE, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Read(out);
+    r.err = Read(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // Names in the test folder, the program's own outputs only.
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(Program, BuildWritesTheResultFile) {
+  const Outcome r = Tressor({"build", "scene.json", "-o", "out.json", "--frame", "12"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const json doc = json::parse(Read(dir / "out.json"));
+  std::vector<std::string> keys;
+  for (auto it = doc.begin(); it != doc.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"format", "version", "time", "objects"}));
+  EXPECT_EQ(doc["format"], "tressor-shape");
+  EXPECT_EQ(doc["time"], 12 * 4800 / 24);
+  ASSERT_EQ(doc["objects"].size(), 1u);
+  const json& o = doc["objects"][0];
+  keys.clear();
+  for (auto it = o.begin(); it != o.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "transform", "shape", "path", "keyCopies", "selectedCopies", "copies"}));
+  const size_t splines = o["shape"]["splines"].size();
+  EXPECT_GT(splines, 5u);
+  ASSERT_EQ(o["copies"].size(), splines);
+  std::vector<bool> seen(splines, false);
+  for (const json& c : o["copies"]) seen.at(c["copy"].get<size_t>()) = true;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+  EXPECT_EQ(o["path"]["splines"].size(), 1u);
+  EXPECT_EQ(o["transform"].size(), 4u);
+}
+
+TEST_F(Program, FormatsFollowTheOutputNameOrTheOption) {
+  ASSERT_EQ(Tressor({"build", "scene.json", "-o", "picture.svg"}).status, 0);
+  EXPECT_NE(Read(dir / "picture.svg").find("<svg"), std::string::npos);
+  ASSERT_EQ(Tressor({"build", "scene.json", "-o", "lines.obj"}).status, 0);
+  const std::string obj = Read(dir / "lines.obj");
+  EXPECT_NE(obj.find("\nl "), std::string::npos);
+  EXPECT_NE(obj.find("\nv "), std::string::npos);
+  const Outcome r = Tressor({"build", "scene.json", "--format", "svg"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("<?xml", 0), 0u);  // to standard output
+}
+
+TEST_F(Program, ASavedSceneBuildsTheSameResult) {
+  ASSERT_EQ(Tressor({"build", "scene.json", "-o", "a.json", "--time", "2400", "--save", "scene.trs"}).status, 0);
+  fs::remove(dir / "logo.svg");  // the saved scene holds the imported shape itself
+  const Outcome r = Tressor({"build", "scene.trs", "-o", "b.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(dir / "b.json"), Read(dir / "a.json"));
+  // Frames count in the saved scene's own frame rate.
+  ASSERT_EQ(Tressor({"build", "scene.trs", "-o", "c.json", "--frame", "1"}).status, 0);
+  EXPECT_EQ(json::parse(Read(dir / "c.json"))["time"], 200);
+}
+
+TEST_F(Program, FramesWritesOneFilePerFrameWithoutABarOffATerminal) {
+  const Outcome r = Tressor({"frames", "scene.json", "--from", "0", "--to", "3", "--out-dir", "frames"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir / "frames")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"scene_0000.json", "scene_0001.json", "scene_0002.json", "scene_0003.json"}));
+  EXPECT_EQ(json::parse(Read(dir / "frames" / "scene_0003.json"))["time"], 600);
+}
+
+TEST_F(Program, DemoDrawsItsPicture) {
+  const Outcome r = Tressor({"demo", "-o", "pics/demo.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("pics/demo.svg"), std::string::npos);
+  const std::string svg = Read(dir / "pics" / "demo.svg");
+  EXPECT_NE(svg.find("<path"), std::string::npos);
+
+  // The S-curve is 350 long and Density 400 spaces copies 25 apart: 15 copies, the star's
+  // and the circle's keys at the ends and 13 blends between them.
+  ASSERT_EQ(Tressor({"demo", "-o", "demo.json"}).status, 0);
+  const json o = json::parse(Read(dir / "demo.json"))["objects"][0];
+  EXPECT_EQ(o["shape"]["splines"].size(), 15u);
+  ASSERT_EQ(o["copies"].size(), 15u);
+  EXPECT_EQ(o["copies"][0]["order"], -2);  // the keys come first in the table
+  EXPECT_EQ(o["copies"][1]["order"], -1);
+  EXPECT_EQ(o["keyCopies"]["splines"].size(), 1u);       // the star
+  EXPECT_EQ(o["selectedCopies"]["splines"].size(), 1u);  // the circle, the last source appended
+}
+
+// Every bad input: status 2, "tressor: FILE: WHERE: WHAT", and the output left as it was.
+TEST_F(Program, BadInputIsReportedAndWritesNothing) {
+  Write(dir / "notsvg.svg", "<html><body/></html>");
+  Write(dir / "broken.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><path id="p" d="M 0 0 L 10 x"/></svg>)");
+  auto withSvg = [](const std::string& file) {
+    std::string s = kScene;
+    s.replace(s.find("logo.svg"), 8, file);
+    return s;
+  };
+  std::string saved;
+  {
+    ASSERT_EQ(Tressor({"build", "scene.json", "-o", "x.json", "--save", "good.trs"}).status, 0);
+    saved = Read(dir / "good.trs");
+    fs::remove(dir / "x.json");
+    fs::remove(dir / "good.trs");
+  }
+  struct Case {
+    const char* name;
+    std::string text;  // empty: the file is missing
+    std::string message;
+  } cases[] = {
+      {"missing", "", "tressor: bad: file: cannot be opened"},
+      {"not json", "{ nope", "tressor: bad: byte 4: not valid JSON"},
+      {"not a scene", "GIF89a", "tressor: bad: byte 0: not a scene"},
+      {"unknown key", R"({"format": "tressor-scene", "version": 1, "colour": 1})", "tressor: bad: /colour: unknown key"},
+      {"range", std::string(kScene).replace(std::string(kScene).find("\"Density\": 500"), 14, "\"Density\": -1"),
+       "tressor: bad: /tressors/0/params/Density: -1 is outside the range of Density, 0 .. 10000"},
+      {"not svg", withSvg("notsvg.svg"), "tressor: notsvg.svg: not an SVG file"},
+      {"broken path", withSvg("broken.svg"), "tressor: broken.svg: element <path id=\"p\"> (line 1), d offset 11"},
+      {"missing svg", withSvg("gone.svg"), "tressor: gone.svg: /nodes/1/svg/file: cannot open"},
+      {"damaged saved scene", saved.substr(0, saved.size() / 2), "tressor: bad: offset "},
+  };
+  Write(dir / "out.json", "kept");
+  for (const Case& c : cases) {
+    fs::remove(dir / "bad");
+    if (!c.text.empty()) Write(dir / "bad", c.text);
+    const Outcome r = Tressor({"build", "bad", "-o", "out.json"});
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.name << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_EQ(Read(dir / "out.json"), "kept") << c.name;
+  }
+  fs::remove(dir / "bad");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"broken.svg", "logo.svg", "notsvg.svg", "out.json", "scene.json"}));
+}
+
+TEST_F(Program, CommandLineFaultsAndUnwritableOutputs) {
+  EXPECT_EQ(Tressor({}).status, 2);
+  EXPECT_EQ(Tressor({"build"}).status, 2);
+  EXPECT_EQ(Tressor({"build", "scene.json", "--format", "png"}).status, 2);
+  EXPECT_EQ(Tressor({"build", "scene.json", "--time", "1", "--frame", "1"}).status, 2);
+  EXPECT_EQ(Tressor({"frames", "scene.json", "--from", "3", "--to", "1", "--out-dir", "f"}).status, 2);
+  const Outcome help = Tressor({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("build"), std::string::npos);
+  EXPECT_EQ(Tressor({"--version"}).status, 0);
+
+  const Outcome r = Tressor({"build", "scene.json", "-o", "no/such/folder/out.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("tressor: no/such/folder/out.json: write: ", 0), 0u) << r.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"logo.svg", "scene.json"}));
+}
+
+}  // namespace

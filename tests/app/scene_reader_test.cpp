@@ -1,0 +1,117 @@
+// Reading scene files: what a good file gives, and where and why a bad one is refused.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/scene_reader.h"
+#include "host/spline_knot.h"
+#include "params/param_ids.h"
+
+namespace {
+
+using tressor::InputError;
+using tressor::ReadSceneJson;
+using tressor::SceneDesc;
+
+// The Tressor's fields of the small scene below, each replaceable.
+std::string Fields(const std::string& params = R"({"Density": 20, "Curvature": {"keys": [[0, 1.0], [4800, 3.0]]}})",
+                   const std::string& sources = R"(["Star", "Box"])",
+                   const std::string& nodeSettings = R"([{"SizeX": 150, "shape_axis": 0}])") {
+  return R"("sources": )" + sources + R"(, "path": "Curve", "params": )" + params + R"(, "nodeSettings": )" + nodeSettings;
+}
+
+// A small good scene: three nodes (and `nodesTail`), one Tressor with `fields`.
+std::string Scene(const std::string& fields = Fields(), const std::string& nodesTail = "") {
+  return R"({"format": "tressor-scene", "version": 1, "frameRate": 25, "time": 480,
+    "nodes": [
+      {"name": "Star", "transform": {"position": [1, 2, 3], "rotation": [0, 0, 90]},
+       "shape": {"splines": [{"closed": true, "knots": [
+          {"point": [0, 10, 0], "in": [-2, 10, 0], "out": [2, 10, 0], "type": "bezier"},
+          {"point": [10, 0, 0]}, {"point": [0, -10, 0], "out": [1, -10, 0]}]}]}},
+      {"name": "Curve", "shape": {"splines": [{"knots": [{"point": [0, 0, 0]}, {"point": [100, 0, 0]}]}]}},
+      {"name": "Box", "mesh": {}})" +
+         nodesTail + R"(],
+    "tressors": [{"name": "T", )" +
+         fields + "}]}";
+}
+
+// The scene with only the Tressor's params replaced.
+std::string WithParams(const std::string& params) { return Scene(Fields(params)); }
+
+TEST(SceneReader, AGoodSceneIsReadAsWritten) {
+  const SceneDesc s = ReadSceneJson(Scene(), "s.json");
+  EXPECT_EQ(s.frameRate, 25.0);
+  EXPECT_EQ(s.time, 480);
+  ASSERT_EQ(s.nodes.size(), 3u);
+  EXPECT_EQ(s.nodes[0].transform.position, Point3(1, 2, 3));
+  ASSERT_EQ(s.nodes[0].splines.size(), 1u);
+  const auto& knots = s.nodes[0].splines[0].knots;
+  ASSERT_EQ(knots.size(), 3u);
+  EXPECT_EQ(knots[0].type, KTYPE_BEZIER);
+  EXPECT_EQ(knots[1].type, KTYPE_CORNER);  // no handle given
+  EXPECT_EQ(knots[1].in, knots[1].point);
+  EXPECT_EQ(knots[2].type, KTYPE_BEZIER_CORNER);  // a handle given
+  EXPECT_EQ(knots[2].in, knots[2].point);
+  EXPECT_EQ(s.nodes[2].kind, tressor::NodeDesc::Mesh);
+  ASSERT_EQ(s.tressors.size(), 1u);
+  const auto& t = s.tressors[0];
+  EXPECT_EQ(t.sources, (std::vector<std::string>{"Star", "Box"}));
+  ASSERT_EQ(t.params.size(), 2u);
+  const auto& curvature = t.params[0].id == pb_Curvature ? t.params[0] : t.params[1];
+  EXPECT_EQ(curvature.id, pb_Curvature);
+  EXPECT_EQ(curvature.value.keys.size(), 2u);
+  ASSERT_EQ(t.nodeSettings.size(), 1u);
+  ASSERT_EQ(t.nodeSettings[0].size(), 2u);
+}
+
+TEST(SceneReader, BadScenesNameWhereAndWhat) {
+  struct Case {
+    std::string text;
+    const char* where;
+    const char* what;
+  } cases[] = {
+      {"not json", "byte 2", "not valid JSON"},
+      {R"({"format": "tressor-shape", "version": 1})", "/format", "not a tressor scene"},
+      {R"({"format": "tressor-scene", "version": 2})", "/version", "version 2 is not supported (1 is)"},
+      {R"({"format": "tressor-scene", "version": 1, "nodez": []})", "/nodez", "unknown key \"nodez\""},
+      {R"({"format": "tressor-scene", "version": 1, "version": 1})", "/version", "appears twice"},
+      {R"({"format": "tressor-scene", "version": 1, "time": "now"})", "/time", "expected a number, found a string"},
+      {R"({"format": "tressor-scene", "version": 1, "frameRate": 0})", "/frameRate", "the frame rate must lie"},
+      {Scene(Fields(R"({})", R"(["Star", "Nowhere"])")), "/tressors/0/sources/1", "no node named \"Nowhere\""},
+      {Scene(Fields(), R"(, {"name": "Star", "mesh": {}})"), "/nodes/3/name", "a second node named \"Star\""},
+      {Scene(Fields(), R"(, {"name": "Both", "mesh": {}, "shape": {"splines": []}})"), "/nodes/3",
+       "exactly one of \"shape\", \"svg\" and \"mesh\""},
+      {Scene(Fields(), R"(, {"name": "K", "shape": {"splines": [{"knots": [{"point": [0, 0, 0], "type": "smooth"}]}]}})"),
+       "/nodes/3/shape/splines/0/knots/0/type", "unknown knot type \"smooth\""},
+      {WithParams(R"({"Curvatur": 2})"), "/tressors/0/params/Curvatur",
+       "unknown parameter \"Curvatur\" (did you mean \"Curvature\"?)"},
+      {WithParams(R"({"Density": 20000})"), "/tressors/0/params/Density",
+       "20000 is outside the range of Density, 0 .. 10000"},
+      {WithParams(R"({"Curvature": {"keys": [[0, 1], [10, 200]]}})"), "/tressors/0/params/Curvature/keys/1/1",
+       "outside the range of Curvature, 0 .. 100"},
+      {WithParams(R"({"Orientation_Type": {"keys": [[0, 1]]}})"), "/tressors/0/params/Orientation_Type",
+       "\"Orientation_Type\" cannot be animated"},
+      {WithParams(R"({"Curvature": {"keys": [[0, 1], [0, 2]]}})"), "/tressors/0/params/Curvature/keys/1/0",
+       "two keys at tick 0"},
+      {WithParams(R"({"SizeX": 10})"), "/tressors/0/params/SizeX", "a per-node setting"},
+      {WithParams(R"({"Density": 1.0e400})"), "/tressors/0/params/Density", "number overflow parsing '1.0e400'"},
+      {Scene(Fields(R"({})", R"(["Star", "Box"])", "[{}, {}, {}]")), "/tressors/0/nodeSettings", "3 settings for 2 sources"},
+      {Scene(Fields(R"({})", R"(["Star", "Box"])", R"([{"shape_axis": 3}])")), "/tressors/0/nodeSettings/0/shape_axis", "outside 0 .. 2"},
+      {WithParams(R"({"Modulation_On": 1})"), "/tressors/0/params/Modulation_On", "expected a boolean"},
+      {WithParams(R"({"NodeList": 1})"), "/tressors/0/params/NodeList", "unknown parameter"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadSceneJson(c.text, "s.json");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const InputError& e) {
+      EXPECT_EQ(e.file, "s.json");
+      EXPECT_EQ(e.where.rfind(c.where, 0), 0u) << e.Message();
+      EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().rfind("tressor: s.json: " + e.where + ": ", 0), 0u);
+    }
+  }
+}
+
+}  // namespace
