@@ -142,14 +142,20 @@ class Reader {
     return s;
   }
 
+  // What nodes and Tressors share: where they stand, a name that is not empty, a transform.
+  template <class Desc>
+  void NameAndTransform(const json& v, const std::string& at, const char* what, Desc& d) const {
+    d.pointer = at;
+    if (!v.contains("name")) Fail(at, std::string("a ") + what + " needs a \"name\"");
+    d.name = String(v["name"], at + "/name");
+    if (d.name.empty()) Fail(at + "/name", "a name cannot be empty");
+    if (v.contains("transform")) d.transform = Transform(v["transform"], at + "/transform");
+  }
+
   NodeDesc Node(const json& v, const std::string& at) const {
     Keys(v, at, {"name", "transform", "pivotOffset", "shape", "svg", "mesh"});
     NodeDesc n;
-    n.pointer = at;
-    if (!v.contains("name")) Fail(at, "a node needs a \"name\"");
-    n.name = String(v["name"], at + "/name");
-    if (n.name.empty()) Fail(at + "/name", "a node name cannot be empty");
-    if (v.contains("transform")) n.transform = Transform(v["transform"], at + "/transform");
+    NameAndTransform(v, at, "node", n);
     if (v.contains("pivotOffset")) n.pivotOffset = Vector(v["pivotOffset"], at + "/pivotOffset");
     const int kinds = int(v.contains("shape")) + int(v.contains("svg")) + int(v.contains("mesh"));
     if (kinds != 1) Fail(at, "a node needs exactly one of \"shape\", \"svg\" and \"mesh\"");
@@ -293,11 +299,7 @@ class Reader {
   TressorDesc Tressor(const json& v, const std::string& at) const {
     Keys(v, at, {"name", "transform", "sources", "path", "params", "nodeSettings"});
     TressorDesc t;
-    t.pointer = at;
-    if (!v.contains("name")) Fail(at, "a Tressor needs a \"name\"");
-    t.name = String(v["name"], at + "/name");
-    if (t.name.empty()) Fail(at + "/name", "a name cannot be empty");
-    if (v.contains("transform")) t.transform = Transform(v["transform"], at + "/transform");
+    NameAndTransform(v, at, "Tressor", t);
     if (v.contains("sources")) {
       if (!v["sources"].is_array()) Fail(at + "/sources", "expected a list of node names");
       for (size_t i = 0; i < v["sources"].size(); ++i) t.sources.push_back(String(v["sources"][i], at + "/sources/" + std::to_string(i)));

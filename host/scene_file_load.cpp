@@ -490,7 +490,10 @@ void Swap(LoadedScene& s, ILoad& in) {
   // Each parent's children in their saved order.
   std::vector<const LoadedNode*> order;
   for (const LoadedNode& n : s.nodes) order.push_back(&n);
-  std::stable_sort(order.begin(), order.end(), [](const LoadedNode* a, const LoadedNode* b) { return a->place < b->place; });
+  // By place, then file order (the pointers run in file order).
+  std::sort(order.begin(), order.end(), [](const LoadedNode* a, const LoadedNode* b) {
+    return a->place != b->place ? a->place < b->place : a < b;
+  });
   for (const LoadedNode* n : order) scene.PlaceLoadedNode(made[n->handle], n->parent != 0 ? made[n->parent] : nullptr, n->tm);
 
   for (LoadedParam& p : s.params) {
