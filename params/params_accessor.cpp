@@ -9,7 +9,25 @@
 #include "params/param_reader.h"
 #include "params/snapshot_owner.h"
 
-void paramsPBAccessor::Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int, TimeValue) {
+namespace {
+
+// NodeList entry k was set to another node: its element and list item follow, and the
+// object rebuilds; nothing when k has no list position.
+void RefreshNodeItem(TR_ParamReader& snap, TR_Owner& o, int k) {
+  IParamBlock2* block = snap.pblock;
+  if (block == nullptr || k >= block->Count(pb_NodeList) || k >= block->Count(pb_NodeOrder)) return;
+  const int position = block->GetInt(pb_NodeOrder, 0, k);
+  if (position < 0) return;
+  if (position < snap.nodes.Count()) {
+    snap.SyncNodes(GetCOREInterface()->GetTime());
+    o.NodeItemChanged(position);
+  }
+  o.SetRebuildPending(true);
+}
+
+}  // namespace
+
+void paramsPBAccessor::Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue) {
   auto* o = dynamic_cast<TR_Owner*>(owner);
   if (o == nullptr || o->Snapshot() == nullptr) return;
   TR_ParamReader& snap = *o->Snapshot();
@@ -18,7 +36,20 @@ void paramsPBAccessor::Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int, 
   switch (id) {
     case pb_IconSize: o->SetIconSize(v.f); break;
     case pb_SelectedNodeIndex: snap.current.selectedNode = v.i; break;
-    case pb_Modulation_On: snap.current.modulationOn = v.i; break;
+    case pb_Modulation_On:
+      snap.current.modulationOn = v.i;
+      o->EnableModulationControls(v.i != 0);
+      break;
+    case pb_path:
+      o->UpdatePathLabel();
+      o->NotifyGeometryChanged();
+      break;
+    case pb_LinkToSpline:
+      if (snap.pblock != nullptr) snap.current.linkToSpline = snap.pblock->GetInt(pb_LinkToSpline, snap.time);
+      break;
+    case pb_NodeList:
+      if (tabIndex >= 0) RefreshNodeItem(snap, *o, tabIndex);
+      break;
     default: break;
   }
 }

@@ -26,4 +26,10 @@ class TR_Owner {
   // (nothing while the rollout is closed).
   virtual void NodeAppended(int tabIndex) { (void)tabIndex; }
   virtual void NodeRemoved(int tabIndex) { (void)tabIndex; }
+  // The list item at a list position shows its node again.
+  virtual void NodeItemChanged(int position) { (void)position; }
+  // The Path rollout shows the path node's name again.
+  virtual void UpdatePathLabel() {}
+  // The Modulation rollout's controls follow the modulation switch.
+  virtual void EnableModulationControls(bool on) { (void)on; }
 };

@@ -69,6 +69,18 @@ TEST_F(Scene2, AnEditedSourceRebuildsThroughItsWatcher) {
   EXPECT_EQ(Evaluate(node).GetSpline(0)->KnotCount(), before + 1);
 }
 
+// Node parameters set by a script rebuild at once: the path, and a source replaced in place.
+TEST_F(Scene2, SettingNodeParametersRebuilds) {
+  const int before = Evaluate(node).SplineCount();
+  INode* shorter = SplineNode(L"Q", {Poly({{0, 0, 0}, {100, 0, 0}})});
+  t->pblock2->SetValue(pb_path, 0, shorter);
+  EXPECT_LT(Evaluate(node).SplineCount(), before);  // 100 long instead of 200
+
+  INode* triangle = SplineNode(L"C", {Poly({{0, 0, 0}, {6, 0, 0}, {3, 5, 0}}, true)});
+  t->pblock2->SetValue(pb_NodeList, 0, triangle, 0);
+  EXPECT_EQ(Evaluate(node).GetSpline(0)->KnotCount(), 3);  // the first key copy is the triangle
+}
+
 TEST_F(Scene2, ShapeOrdersAreSortedBySectionThenOrder) {
   Evaluate(node);
   for (int i = 1; i < t->shapeOrders.Count(); ++i) {
