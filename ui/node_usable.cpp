@@ -1,0 +1,12 @@
+#include "ui/node_usable.h"
+
+#include "host/node.h"
+
+bool IsNodeUsable(INode* node) {
+  if (node == nullptr) return false;
+  try {
+    return node->EvalWorldState(0).obj != nullptr;
+  } catch (...) {
+    return false;
+  }
+}

@@ -1,0 +1,48 @@
+#include "ui/undo_bracket.h"
+
+#include "host/hold.h"
+
+bool IsReplayingUndo() {
+  int isUndo = 0;
+  theHold.Restoring(isUndo);
+  return theHold.RestoreOrRedoing() && !theHold.Holding() && (isUndo != 0 || theHold.Redoing());
+}
+
+void BeginUndo(UndoBracket& b, bool superHold) {
+  if (b.bracketOpen || IsReplayingUndo()) return;
+  if (superHold) {
+    if (b.superDepth == 0) {
+      if (b.holdDepth != 0) {
+        theHold.Accept(WStr());
+        --b.holdDepth;
+      }
+      theHold.SuperBegin();
+    }
+    ++b.superDepth;
+  }
+  theHold.Begin();
+  ++b.holdDepth;
+}
+
+void AcceptUndo(UndoBracket& b, const WStr& name) {
+  if (IsReplayingUndo()) return;
+  if (b.holdDepth != 0) {
+    theHold.Accept(name);
+    --b.holdDepth;
+  }
+  if (b.superDepth != 0 && b.holdDepth == 0) {
+    theHold.SuperAccept(name);
+    b.superDepth = 0;
+  }
+}
+
+void CancelUndo(UndoBracket& b) {
+  if (b.holdDepth != 0) {
+    theHold.Cancel();
+    --b.holdDepth;
+  }
+  if (b.superDepth != 0 && b.holdDepth == 0) {
+    theHold.SuperCancel();
+    b.superDepth = 0;
+  }
+}
