@@ -85,26 +85,29 @@ const char* Extension(OutputFormat f) {
   }
 }
 
-void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f) {
+void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f, const PictureOptions& picture) {
+  SvgOptions svg;
+  svg.overlays = picture.overlays;
+  svg.width = picture.width;
   switch (f) {
     case OutputFormat::Json: WriteResultJson(out, r); break;
-    case OutputFormat::Svg: WriteResultSvg(out, r, SvgOptions()); break;
+    case OutputFormat::Svg: WriteResultSvg(out, r, svg); break;
     case OutputFormat::Obj: WriteResultObj(out, r); break;
   }
 }
 
 // Writes the result to `path` (atomically) or to standard output; false with a message on
 // standard error when it cannot be written.
-bool Emit(const BuildResult& r, const std::string& path, OutputFormat f) {
+bool Emit(const BuildResult& r, const std::string& path, OutputFormat f, const PictureOptions& picture = {}) {
   std::string error;
   if (path.empty() || path == "-") {
     OutputBuffer out(stdout);
-    Write(out, r, f);
+    Write(out, r, f, picture);
     if (out.Flush()) return true;
     std::cerr << "tressor: standard output: write: " << std::strerror(out.Error()) << "\n";
     return false;
   }
-  if (WriteFileAtomically(path, [&](OutputBuffer& out) { Write(out, r, f); }, &error)) return true;
+  if (WriteFileAtomically(path, [&](OutputBuffer& out) { Write(out, r, f, picture); }, &error)) return true;
   std::cerr << "tressor: " << path << ": write: " << error << "\n";
   return false;
 }
@@ -127,7 +130,7 @@ int RunBuild(const BuildOptions& o) {
     if (o.ticks) t = static_cast<TimeValue>(*o.ticks);
     if (o.frame) t = Ticks(*o.frame, opened.frameRate);
     const BuildResult result = EvaluateScene(t);
-    if (!Emit(result, o.output, FormatOf(o.output, o.format))) return 1;
+    if (!Emit(result, o.output, FormatOf(o.output, o.format), o.picture)) return 1;
     if (!o.save.empty()) {
       std::string error;
       if (!SaveSceneFile(o.save, &error)) {
@@ -160,7 +163,7 @@ int RunFrames(const FramesOptions& o) {
       char name[64];
       std::snprintf(name, sizeof name, "_%04lld", frame);
       const std::string path = (std::filesystem::path(o.outDir) / (stem + name + Extension(f))).string();
-      if (!Emit(result, path, f)) return 1;
+      if (!Emit(result, path, f, o.picture)) return 1;
       if (bar) {
         const long long done = frame - first + 1;
         const int width = 40, filled = static_cast<int>(width * done / total);

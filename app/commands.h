@@ -10,6 +10,12 @@ namespace tressor {
 
 enum class OutputFormat { Json, Svg, Obj };
 
+// How pictures are drawn.
+struct PictureOptions {
+  bool overlays = true;  // the path and the key and selected copies as layers
+  int width = 1024;      // pixels
+};
+
 struct BuildOptions {
   std::string scene;
   std::string output;  // empty: standard output
@@ -17,6 +23,7 @@ struct BuildOptions {
   std::optional<long long> ticks;
   std::optional<double> frame;
   std::string save;  // the host's scene file, written after the build
+  PictureOptions picture;
 };
 
 struct FramesOptions {
@@ -24,6 +31,7 @@ struct FramesOptions {
   double from = 0, to = 0;
   std::string outDir;
   std::optional<OutputFormat> format;
+  PictureOptions picture;
 };
 
 int RunBuild(const BuildOptions& o);

@@ -34,6 +34,11 @@ int main(int argc, char** argv) {
   auto* frameOpt = b->add_option("--frame", frame, "the time as a frame of the scene's frame rate");
   timeOpt->excludes(frameOpt);
   b->add_option("--save", build.save, "also write the host's scene file");
+  auto pictureOptions = [](CLI::App* c, tressor::PictureOptions& p) {
+    c->add_flag("!--no-overlays", p.overlays, "pictures: leave out the path and key-copy layers");
+    c->add_option("--width", p.width, "pictures: the width in pixels")->check(CLI::Range(16, 16384));
+  };
+  pictureOptions(b, build.picture);
 
   tressor::FramesOptions frames;
   auto* f = app.add_subcommand("frames", "write the result of every frame of a range, one file each");
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
   f->add_option("--to", frames.to, "the last frame")->required();
   f->add_option("--out-dir", frames.outDir, "the folder for the files")->required();
   f->add_option("--format", framesFormat, "json, svg or obj")->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
+  pictureOptions(f, frames.picture);
 
   std::string demoOut;
   auto* d = app.add_subcommand("demo", "build the embedded demo scene into a picture");

@@ -117,7 +117,14 @@ TEST_F(Program, BuildWritesTheResultFile) {
 
 TEST_F(Program, FormatsFollowTheOutputNameOrTheOption) {
   ASSERT_EQ(Tressor({"build", "scene.json", "-o", "picture.svg"}).status, 0);
-  EXPECT_NE(Read(dir / "picture.svg").find("<svg"), std::string::npos);
+  const std::string picture = Read(dir / "picture.svg");
+  for (const char* layer : {"shape", "path", "keyCopies", "selectedCopies"})
+    EXPECT_NE(picture.find(std::string("<g id=\"") + layer + "\""), std::string::npos) << layer;
+  ASSERT_EQ(Tressor({"build", "scene.json", "-o", "bare.svg", "--no-overlays", "--width", "300"}).status, 0);
+  const std::string bare = Read(dir / "bare.svg");
+  EXPECT_NE(bare.find("<g id=\"shape\""), std::string::npos);
+  EXPECT_EQ(bare.find("<g id=\"path\""), std::string::npos);
+  EXPECT_NE(bare.find("width=\"300\""), std::string::npos);
   ASSERT_EQ(Tressor({"build", "scene.json", "-o", "lines.obj"}).status, 0);
   const std::string obj = Read(dir / "lines.obj");
   EXPECT_NE(obj.find("\nl "), std::string::npos);
