@@ -28,3 +28,18 @@ function(tressor_test name)
   tressor_target(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# A text file embedded as data: tressor_embed_text(SOURCE file SYMBOL name OUTPUT file.cpp)
+# writes `extern const unsigned char name[]` (the bytes and a terminating 0) and
+# `extern const unsigned long nameSize` (the byte count) into OUTPUT.
+function(tressor_embed_text)
+  cmake_parse_arguments(E "" "SOURCE;SYMBOL;OUTPUT" "" ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${E_SOURCE})
+  file(READ ${E_SOURCE} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  get_filename_component(name ${E_SOURCE} NAME)
+  file(WRITE ${E_OUTPUT}
+    "// Generated from ${name}.\n"
+    "extern const unsigned char ${E_SYMBOL}[] = {${bytes} 0};\n"
+    "extern const unsigned long ${E_SYMBOL}Size = sizeof(${E_SYMBOL}) - 1;\n")
+endfunction()

@@ -43,16 +43,23 @@ class ClassDesc2 : public ClassDesc {
   // as its reference refNo.
   void MakeAutoParamBlocks(ReferenceMaker* owner);
 
-  // Opening and closing the automatic rollouts of the class' blocks for `obj`, and
-  // refreshing the control of one parameter. With no command panel open they change
-  // nothing; the rollout service builds on these.
+  // Opening the automatic rollouts of `obj`: for every block description flagged P_AUTO_UI
+  // whose block `obj` holds (as its reference refNo), one parameter map per declared map,
+  // in declared order, each a panel of the command panel made from the map's dialog
+  // template of HInstance() and titled by its title string, with the procedure the map
+  // has been given (SetUserDlgProc). Rollouts of another object still open are closed
+  // first; opening them again for the same object changes nothing. While they are open
+  // they follow time changes.
   virtual void BeginEditParams(Interface* ip, ReferenceMaker* obj, int flags, Animatable* prev);
+  // Destroys the rollouts opened for `obj` (nothing for another object).
   virtual void EndEditParams(Interface* ip, ReferenceMaker* obj, int flags, Animatable* next);
+  // Shows the value of parameter `id` (all for -1) of the open rollouts of `pbd` (of every
+  // description for null) in its control.
   virtual void InvalidateUI(ParamBlockDesc2* pbd = nullptr, ParamID id = -1, int tabIndex = -1);
 
   // The object whose rollouts are open (null while none is).
   ReferenceMaker* EditedObject() const { return edited_; }
-  // How often the control of a parameter was asked to refresh (the last request kept).
+  // The parameter whose control was last asked to refresh.
   ParamID LastInvalidatedParam() const { return lastInvalidated_; }
 
  private:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/broadcast.h"
 #include "host/hold.h"
+#include "host/render_context.h"
 
 void Interface::SetTime(TimeValue t) {
   if (t == time_) return;
@@ -37,6 +39,45 @@ void Interface::SetFrameRate(double fps) {
   if (std::isfinite(fps) && fps > 0.0) frameRate_ = fps;
 }
 
+Interface::~Interface() { theHold.Reset(); }
+
+void Interface::RedrawViews(TimeValue t, int) {
+  ++redraws_;
+  lastRedraw_ = t;
+}
+
+void Interface::RenderFrame(TimeValue t) {
+  RenderGlobalContext context;
+  context.time = t;
+  BroadcastNotification(NOTIFY_PRE_RENDERFRAME, &context);
+  ++renders_;
+  // The renderer takes the geometry of every node at the frame's time; a handler may have
+  // changed the scene, so each node is looked up again.
+  for (int i = 0; i < scene_.NodeCount(); ++i)
+    if (INode* n = scene_.GetNode(i)) n->EvalWorldState(context.time);
+}
+
+namespace {
+
+BasicCommandMode& SelectMode() {
+  static BasicCommandMode mode(CID_OBJSELECT);
+  return mode;
+}
+
+}  // namespace
+
+CommandMode* Interface::GetCommandMode() { return commandMode_ != nullptr ? commandMode_ : &SelectMode(); }
+
+void Interface::SetCommandMode(CommandMode* mode) {
+  if (mode == &SelectMode()) mode = nullptr;
+  if (mode == commandMode_) return;
+  CommandMode* old = GetCommandMode();
+  commandMode_ = mode;
+  old->ExitMode();
+  // The old mode's exit may have made another mode current: that one has entered already.
+  if (commandMode_ == mode) GetCommandMode()->EnterMode();
+}
+
 Interface* GetCOREInterface() {
   // Never destroyed: objects of the scene unregister themselves from other services of the
   // host while they are deleted, and at exit those services may already be gone.
@@ -46,6 +87,9 @@ Interface* GetCOREInterface() {
 
 void ResetCOREInterface() {
   Interface& ip = *GetCOREInterface();
+  // Modes end while their owners and the scene are still whole.
+  ip.EndPickModeForReset();
+  ip.SetCommandMode(nullptr);
   // Nodes go first: handlers that run while they are deleted still see the old settings.
   ip.scene_.Clear();
   theHold.Reset();
@@ -53,4 +97,7 @@ void ResetCOREInterface() {
   ip.time_ = 0;
   ip.unitScale_ = 1.0;
   ip.frameRate_ = 30.0;
+  ip.redraws_ = ip.renders_ = 0;
+  ip.lastRedraw_ = 0;
+  ip.viewport_.ClearHit();
 }

@@ -59,6 +59,18 @@ ReferenceTarget* XFormModifier::Clone(RemapDir& remap) {
 // ---------------------------------------------------------------------------------------------
 // DerivedObject
 
+namespace {
+
+// Stacks share a modifier when it is added to several (Interface::AddModifier); the last
+// one to let it go deletes it.
+bool InAnotherStack(const Modifier& m) {
+  for (int i = 0; i < m.NumDependents(); ++i)
+    if (dynamic_cast<DerivedObject*>(m.GetDependent(i)) != nullptr) return true;
+  return false;
+}
+
+}  // namespace
+
 DerivedObject::DerivedObject(Object* base) { SetObjRef(base); }
 
 DerivedObject::~DerivedObject() {
@@ -68,7 +80,7 @@ DerivedObject::~DerivedObject() {
   for (int i = NumModifiers(); i >= 1; --i) {
     if (Modifier* m = mods_[static_cast<size_t>(i - 1)]) {
       ReplaceReference(i, nullptr);
-      delete m;
+      if (!InAnotherStack(*m)) delete m;
     }
   }
   if (Object* b = base_) {

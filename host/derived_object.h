@@ -2,7 +2,8 @@
 // The modifier stack: modifiers, and the derived object that applies them to a base object.
 //
 // A DerivedObject holds its base object as reference 0 and its modifiers as references 1..n,
-// in the order they apply, and owns them all. Eval(t) evaluates the base and hands the result
+// in the order they apply, and owns them all; a modifier that several stacks hold is
+// deleted by the last of them to go. Eval(t) evaluates the base and hands the result
 // to each enabled modifier in turn; every modifier makes a new object from its input. The
 // last of these belongs to the derived object and stays valid until the next Eval or until
 // the base or a modifier changes. A change of the base or of a modifier is passed on to the

@@ -2,8 +2,7 @@
 // Opaque handles of the host's windowing services, held by plug-in records before the
 // window service exists for them.
 
-class HostWindow;
-using HWND = HostWindow*;
+#include "host/hwnd.h"
 
 class INode;
 class IParamBlock2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/hold.h"
+#include "host/scene.h"
 
 INode::~INode() {
   // Dependents hear of the deletion while the node is still whole.
@@ -186,4 +187,12 @@ void INode::Detach() {
   INode* top = parent_;
   while (top->parent_ != nullptr) top = top->parent_;
   top->AttachChild(this);
+}
+
+void INode::CopyProperties(INode* from) {
+  // Only a node of this node's scene is read: a deleted one is known by its address alone.
+  if (from == this || scene_ == nullptr || !scene_->Contains(from)) return;
+  wireColor_ = from->wireColor_;
+  hidden_ = from->hidden_;
+  renderable_ = from->renderable_;
 }

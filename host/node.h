@@ -61,6 +61,26 @@ class INode : public ReferenceTarget {
   bool Selected() const { return selected_; }
   uint32_t GetWireColor() const { return wireColor_; }  // 0x00BBGGRR
   void SetWireColor(uint32_t rgb) { wireColor_ = rgb; }
+  // Display properties: hidden nodes are drawn and picked by no viewport.
+  bool IsHidden() const { return hidden_; }
+  void Hide(bool hide) { hidden_ = hide; }
+  bool Renderable() const { return renderable_; }
+  void SetRenderable(bool on) { renderable_ = on; }
+  // Takes over the wire colour, the hidden and the renderable state of `from` (null:
+  // nothing).
+  void CopyProperties(INode* from);
+
+  // Groups (Interface::GroupNodes): a head holds its members as children.
+  bool IsGroupHead() const { return groupHead_; }
+  bool IsGroupMember() const { return groupMember_; }
+  void SetGroupHead(bool on) { groupHead_ = on; }
+  void SetGroupMember(bool on) { groupMember_ = on; }
+
+  // Deletes this node as Interface::DeleteNodes deletes a set of one, with its
+  // notifications, but within the caller's undo step: recorded while theHold is holding.
+  // Children keep their place in the world when keepChildPosition. False, changing nothing,
+  // for the root and for a node that is not of the interface's scene.
+  bool Delete(TimeValue t, bool keepChildPosition);
 
   // Hierarchy. A node of a scene always has a parent, the scene's root at the top.
   INode* GetParentNode() const { return parent_; }
@@ -83,6 +103,7 @@ class INode : public ReferenceTarget {
  private:
   friend class Scene;
   friend class NodeRestore;
+  friend struct NodeAccess;
   // Records the placement for undo while the hold is holding (before a change).
   void HoldPlacement();
   INode(Scene* scene, uint32_t handle) : scene_(scene), handle_(handle) {}
@@ -103,6 +124,8 @@ class INode : public ReferenceTarget {
   Point3 offsetScale_{1.0f, 1.0f, 1.0f};
   Object* obj_ = nullptr;
   bool selected_ = false;
+  bool hidden_ = false, renderable_ = true;
+  bool groupHead_ = false, groupMember_ = false;
   uint32_t wireColor_ = 0x00B0B0B0;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;

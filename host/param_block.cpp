@@ -255,6 +255,9 @@ void IParamBlock2::SetReference(int i, ReferenceTarget* target) {
   for (Param& p : params_)
     for (Element& e : p.elements)
       if (e.refSlot == i) {
+        // Recorded while holding, with the node still in place: an undo of the deletion
+        // (which keeps the node for it) gives the element its node back.
+        Record(p);
         e.value.n = nullptr;
         e.refSlot = -1;
         Changed(p.def->id);

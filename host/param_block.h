@@ -13,7 +13,8 @@
 //   interpolated linearly; before the first and after the last it holds that key's value.
 //   Setting an element that has keys sets (or adds) the key at that time.
 // - Node values are real references of the block: a deleted node leaves its element empty
-//   and the block notifies its dependents as for any change. A change of a referenced node
+//   and the block notifies its dependents as for any change (recorded for undo while
+//   theHold is holding, like any change). A change of a referenced node
 //   is passed on to the block's dependents with LastNotifyParamID naming that parameter.
 // - Every change runs the parameter's accessor (after the value is stored), records an undo
 //   step while theHold is holding, and notifies the block's dependents with REFMSG_CHANGE.
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "host/param_desc.h"
+
+class IParamMap2;
 
 struct AnimKey {
   TimeValue time = 0;
@@ -46,6 +49,8 @@ class IParamBlock2 : public ReferenceTarget {
   WStr ClassName() const override { return WStr(L"ParamBlock2"); }
 
   ParamBlockDesc2* GetDesc() const { return desc_; }
+  // The open rollout of map `map` of this block (host/param_map.h); null when none is open.
+  IParamMap2* GetMap(MapID map = 0);
   BlockID ID() const { return desc_->ID; }
   ReferenceMaker* GetOwner() const { return owner_; }
   void SetOwner(ReferenceMaker* owner) { owner_ = owner; }

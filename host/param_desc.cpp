@@ -1,5 +1,7 @@
 #include "host/param_desc.h"
 
+#include "host/param_map.h"
+
 namespace {
 ParamDimension worldDimension;
 }  // namespace
@@ -36,5 +38,8 @@ ParamMapDesc* ParamBlockDesc2::GetMap(MapID map) {
 }
 
 void ParamBlockDesc2::SetUserDlgProc(MapID map, ParamMap2UserDlgProc* proc) {
-  if (ParamMapDesc* m = GetMap(map)) m->dlgProc = proc;
+  ParamMapDesc* m = GetMap(map);
+  if (m == nullptr) return;
+  m->dlgProc = proc;
+  ParamMapsProcChanged(this, map, proc);
 }

@@ -160,5 +160,8 @@ class ParamBlockDesc2 {
   // The definition with that internal name; names that are empty match nothing.
   const ParamDef* FindByName(const std::wstring& name) const;
   ParamMapDesc* GetMap(MapID map);
+  // The procedure of a map's rollout (ParamMap2UserDlgProc, host/param_map.h). When that
+  // map's rollout is open, its map takes the procedure at once (and releases the one it
+  // had); the next rollout of the map is made with it.
   void SetUserDlgProc(MapID map, ParamMap2UserDlgProc* proc);
 };

@@ -123,6 +123,22 @@ void ReferenceTarget::DeleteAllRefsToMe() {
   }
 }
 
+void ReferenceTarget::DeleteRefsToMe(const std::function<bool(ReferenceMaker*, int)>& spare) {
+  const std::vector<Dependent> held = dependents_;
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    const Dependent d = *it;
+    // A maker that dropped the reference meanwhile (or was destroyed) is not looked at.
+    auto now = std::find_if(dependents_.begin(), dependents_.end(),
+                            [&](const Dependent& x) { return x.maker == d.maker && x.which == d.which; });
+    if (now == dependents_.end()) continue;
+    if (spare && spare(d.maker, d.which)) continue;
+    RemoveDependent(d.maker, d.which);
+    PartID part = PART_ALL;
+    d.maker->NotifyRefChanged(FOREVER, this, part, REFMSG_TARGET_DELETED, false);
+    if (d.maker->HeldReference(d.which) == this) d.maker->ForgetTarget(d.which);
+  }
+}
+
 ReferenceTarget* ReferenceTarget::Clone(RemapDir&) { return nullptr; }
 void ReferenceTarget::BaseClone(ReferenceTarget*, ReferenceTarget*, RemapDir&) {}
 

@@ -10,6 +10,7 @@
 // host clears their references to it, so no maker is ever left with a dangling pointer.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -128,6 +129,10 @@ class ReferenceTarget : public ReferenceMaker {
   void NotifyDependents(const Interval& changeInt, PartID part, RefMessage message, bool propagate = true);
   // Clears every reference made to this target (each maker hears REFMSG_TARGET_DELETED).
   void DeleteAllRefsToMe();
+  // DeleteAllRefsToMe for the references held when it starts, except those for which
+  // spare(maker, which) is true; makers that refer to this target meanwhile keep their
+  // references. `spare` sees only makers that still hold the reference.
+  void DeleteRefsToMe(const std::function<bool(ReferenceMaker*, int)>& spare);
   void DeleteAllRefs() { DeleteAllRefsToMe(); DeleteAllRefsFromMe(); }
 
   int NumDependents() const { return static_cast<int>(dependents_.size()); }

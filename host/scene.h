@@ -39,6 +39,9 @@ class Scene {
   // A node's transform relative to its parent, as kept.
   static const Matrix3& LocalTM(const INode& node) { return node.localTM_; }
 
+  // Whether `node` is a node of this scene (not the root); only the address is looked at.
+  bool Contains(const INode* node) const { return Owns(node); }
+
   INode* GetRootNode() const { return root_; }
   int NodeCount() const { return static_cast<int>(nodes_.size()); }  // the root not counted
   INode* GetNode(int i) const;  // in creation order
@@ -53,6 +56,7 @@ class Scene {
   INode* GetSelNode(int i) const;
 
  private:
+  friend struct NodeAccess;
   bool Owns(const INode* node) const;
   INode* Adopt(INode* node, Object* obj);
 

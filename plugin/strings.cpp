@@ -2,9 +2,13 @@
 
 #include <string_view>
 
+#include "host/dialog_template.h"
+
 // The string table, embedded by the build from resources/strings.tsv.
 extern const unsigned char kTressorStrings[];
 extern const unsigned long kTressorStringsSize;
+extern const unsigned char kTressorDialogs[];
+extern const unsigned long kTressorDialogsSize;
 
 namespace {
 
@@ -19,6 +23,9 @@ bool TressorAttach() {
   if (module == nullptr) {
     std::string_view table(reinterpret_cast<const char*>(kTressorStrings), kTressorStringsSize);
     module = RegisterModuleResources(L"Tressor", table);
+    // The dialog templates of the rollouts come with the strings.
+    if (module != nullptr)
+      RegisterModuleDialogs(module, std::string_view(reinterpret_cast<const char*>(kTressorDialogs), kTressorDialogsSize));
   }
   return module != nullptr;
 }
