@@ -149,8 +149,8 @@ void Tressor::AlignToPath(TimeValue t) {
     if (!tm.Equals(ownTM, 1e-6f)) own->SetNodeTM(t, tm);
   }
   // A pending undo step of the object's closes with the edit name.
-  if (undoOpen && theHold.Holding()) {
+  if (undo.bracketOpen && theHold.Holding()) {
     theHold.Accept(WStr(GetWString(1163)));
-    undoOpen = false;
+    undo.bracketOpen = false;
   }
 }

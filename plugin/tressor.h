@@ -17,6 +17,7 @@
 #include "params/snapshot_owner.h"
 #include "params/time_change.h"
 #include "plugin/shape_orders.h"
+#include "ui/rollout_owner.h"
 
 class Interface;
 class INode;
@@ -26,7 +27,7 @@ class CreateMouseCallBack;
 struct Color;
 struct Rect;
 
-class Tressor : public SimpleSpline, public TR_Owner {
+class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
  public:
   Tressor();
   ~Tressor() override;
@@ -99,11 +100,15 @@ class Tressor : public SimpleSpline, public TR_Owner {
   void SetIconSize(float size) override { iconSize = size; }
   void SetListUpdating(bool updating) override { listUpdating = updating; }
 
+  // TR_RolloutOwner
+  TR_ParamReader* RolloutSnapshot() override { return reader; }
+  IParamBlock2* RolloutBlock() override { return pblock2; }
+  INode* RolloutOwnNode() override { return FindOwnNode(); }
+  void RolloutGeometryChanged() override { NotifyGeometryChanged(); }
+
   ZRTimeChangeCallback timeCallback;
   Tab<ZR_Shape_Orders> shapeOrders;
   SplineShape* pathShape = nullptr;
-  bool rebuildPending = true;
-  bool listUpdating = false;
   Interval evalInstant = NEVER;
   bool nodeDeleted = false;
   bool nodeInDeletionSet = false;
@@ -111,12 +116,7 @@ class Tressor : public SimpleSpline, public TR_Owner {
   bool pathDeleted = false;
   float iconSize = 0.0f;
   TR_ParamReader* reader = nullptr;
-  int pickMode = 0, pickState = 0;
-  bool undoOpen = false;
-  int undoOuterCount = 0, undoInnerCount = 0;
-  Interface* ip = nullptr;
   bool readyForDisplay = false;
-  bool creating = false;
   IParamBlock2* pblock2 = nullptr;
   BezierShape keyCopies, selectedCopies, boundsShape;
 

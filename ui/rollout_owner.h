@@ -1,0 +1,32 @@
+#pragma once
+// What the rollouts need of the object whose rollouts they are. The plug-in object derives
+// from it; the rollout procedures, the pick mode and the node list keep a plain pointer to
+// it. The fields are the object's own state, shared with the rest of the object.
+
+#include "ui/undo_bracket.h"
+
+class INode;
+class Interface;
+class IParamBlock2;
+class TR_ParamReader;
+
+class TR_RolloutOwner {
+ public:
+  virtual ~TR_RolloutOwner() = default;
+
+  // The snapshot (null when it could not be made), the parameter block "params", and the
+  // node that holds the object (found on first need; null while there is none).
+  virtual TR_ParamReader* RolloutSnapshot() = 0;
+  virtual IParamBlock2* RolloutBlock() = 0;
+  virtual INode* RolloutOwnNode() = 0;
+  // Requests a rebuild and tells the object's dependents that its geometry changed.
+  virtual void RolloutGeometryChanged() = 0;
+
+  bool creating = false;        // the object is being created with the mouse
+  UndoBracket undo;             // every edit from the rollouts goes through it
+  Interface* ip = nullptr;      // the interface handed to BeginEditParams; null outside editing
+  bool rebuildPending = true;   // the next evaluation rebuilds the whole output
+  bool listUpdating = false;    // the refresh guard: list selection and pick-mode reset hold back
+  bool pickActive = false;      // the pick callback is installed in the host
+  int pickMode = 0;             // the pick mode number (0 none)
+};
