@@ -48,6 +48,8 @@ Tressor::~Tressor() {
 
 Class_ID Tressor::ClassID() const { return TRESSOR_CLASS_ID; }
 
+std::wstring Tressor::RolloutString(int id) { return GetWString(id); }
+
 WStr Tressor::GetObjectName(bool localized) const {
   return localized ? WStr(GetWString(3)) : WStr(L"Tressor");
 }

@@ -105,6 +105,7 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   IParamBlock2* RolloutBlock() override { return pblock2; }
   INode* RolloutOwnNode() override { return FindOwnNode(); }
   void RolloutGeometryChanged() override { NotifyGeometryChanged(); }
+  std::wstring RolloutString(int id) override;
 
   ZRTimeChangeCallback timeCallback;
   Tab<ZR_Shape_Orders> shapeOrders;

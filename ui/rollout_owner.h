@@ -3,6 +3,8 @@
 // from it; the rollout procedures, the pick mode and the node list keep a plain pointer to
 // it. The fields are the object's own state, shared with the rest of the object.
 
+#include <string>
+
 #include "ui/undo_bracket.h"
 
 class INode;
@@ -21,6 +23,8 @@ class TR_RolloutOwner {
   virtual INode* RolloutOwnNode() = 0;
   // Requests a rebuild and tells the object's dependents that its geometry changed.
   virtual void RolloutGeometryChanged() = 0;
+  // String `id` of the library's string table (empty when there is none).
+  virtual std::wstring RolloutString(int id) = 0;
 
   bool creating = false;        // the object is being created with the mouse
   UndoBracket undo;             // every edit from the rollouts goes through it

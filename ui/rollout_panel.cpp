@@ -1,0 +1,25 @@
+#include "ui/rollout_panel.h"
+
+#include "host/param_map.h"
+#include "host/rollup.h"
+
+void SetupRolloutPanel(bool hide, bool open, IParamMap2* map, HWND dialog) {
+  IRollupWindow* rollup = map != nullptr ? map->GetIRollup() : nullptr;
+  if (rollup == nullptr) return;
+  rollup->Hide();
+  const int index = rollup->GetPanelIndex(dialog);
+  if (hide) {
+    rollup->SetPanelOpen(index, FALSE, TRUE);
+    rollup->Hide(index);
+    rollup->Show();
+    return;
+  }
+  rollup->Show(index);
+  rollup->Show();
+  if ((rollup->IsPanelOpen(index) != 0) != open) rollup->SetPanelOpen(index, open ? TRUE : FALSE, TRUE);
+}
+
+bool RolloutTakesMessage(const TR_RolloutOwner* owner, HWND dialog, UINT msg) {
+  if (owner == nullptr) return false;
+  return msg == WM_INITDIALOG || GetWindowLongPtrW(dialog, GWLP_USERDATA) != 0;
+}
