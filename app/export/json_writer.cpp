@@ -2,7 +2,10 @@
 // well; everything else is indented by structure.
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
 #include "app/export/writer_text.h"
 #include "host/spline3d.h"
@@ -39,10 +42,11 @@ char* Rows(char* p, const Matrix3& m) {
 
 constexpr size_t kKnotChars = 10 + 3 * (3 * kMaxFloatChars + 6) + 64;
 
-void WriteKnots(OutputBuffer& out, const Spline3D& s) {
+// Knots [begin, end) of s.
+void WriteKnots(OutputBuffer& out, const Spline3D& s, int begin, int end) {
   const int n = s.KnotCount();
   const int segs = s.Segments();
-  for (int k = 0; k < n; ++k) {
+  for (int k = begin; k < end; ++k) {
     const SplineKnot& knot = s.KnotRef(k);
     // The handles the segments are drawn with: GetSegment puts a line's on its chord.
     Point3 in = knot.InVec(), outVec = knot.OutVec();
@@ -71,8 +75,31 @@ void WriteKnots(OutputBuffer& out, const Spline3D& s) {
   }
 }
 
-// "key": {"splines": [...]}, with the comma and line break that follow it.
-void WriteShape(OutputBuffer& out, std::string_view key, const BezierShape* shape, bool last) {
+// A knot is nine numbers.
+constexpr size_t kKnotNumbers = 9;
+
+// Part of spline `part.item` of a shape: its opening when the part starts it, its knots in
+// the part, its closing when the part ends it. A missing spline is written as an empty one,
+// so that spline i stays copy i.
+void WriteSplinePart(OutputBuffer& out, const BezierShape& shape, const ItemPart& part) {
+  const int i = static_cast<int>(part.item);
+  const Spline3D* s = shape.GetSpline(i);
+  const bool empty = !s || s->KnotCount() == 0;
+  if (part.First()) {
+    const bool closed = s && s->Closed();
+    out.Write(closed ? "        {\"closed\": true, \"knots\": [" : "        {\"closed\": false, \"knots\": [");
+    out.Write(empty ? "]}" : "\n");
+  }
+  if (!empty) WriteKnots(out, *s, static_cast<int>(part.begin), static_cast<int>(part.end));
+  if (part.Last()) {
+    if (!empty) out.Write("        ]}");
+    out.Write(i + 1 < shape.SplineCount() ? ",\n" : "\n");
+  }
+}
+
+// "key": {"splines": [...]}, with the comma and line break that follow it. Large shapes
+// are cut into blocks of knots, formatted on the pool.
+void WriteShape(OutputBuffer& out, PiecePool& pool, std::string_view key, const BezierShape* shape, bool last) {
   out.Write("      \"");
   out.Write(key);
   const int count = shape ? shape->SplineCount() : 0;
@@ -80,20 +107,13 @@ void WriteShape(OutputBuffer& out, std::string_view key, const BezierShape* shap
     out.Write("\": {\"splines\": []}");
   } else {
     out.Write("\": {\"splines\": [\n");
+    std::vector<size_t> knots(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      // A missing spline is written as an empty one, so that spline i stays copy i.
       const Spline3D* s = shape->GetSpline(i);
-      const bool closed = s && s->Closed();
-      out.Write(closed ? "        {\"closed\": true, \"knots\": [" : "        {\"closed\": false, \"knots\": [");
-      if (!s || s->KnotCount() == 0) {
-        out.Write("]}");
-      } else {
-        out.Put('\n');
-        WriteKnots(out, *s);
-        out.Write("        ]}");
-      }
-      out.Write(i + 1 < count ? ",\n" : "\n");
+      knots[static_cast<size_t>(i)] = s ? static_cast<size_t>(s->KnotCount()) : 0;
     }
+    const PieceCut cut(std::move(knots), kKnotNumbers, pool.Settings().numbersPerPiece, true);
+    WriteParts(pool, out, cut, [&](const ItemPart& part, OutputBuffer& o) { WriteSplinePart(o, *shape, part); });
     out.Write("      ]}");
   }
   out.Write(last ? "\n" : ",\n");
@@ -130,16 +150,16 @@ void WriteCopies(OutputBuffer& out, const std::vector<CopyRecord>& copies) {
   out.Write("      ]\n");
 }
 
-void WriteObject(OutputBuffer& out, const ObjectResult& o) {
+void WriteObject(OutputBuffer& out, PiecePool& pool, const ObjectResult& o) {
   out.Write("    {\n      \"name\": ");
   exporttext::WriteJsonString(out, o.name);
   out.Write(",\n      \"transform\": ");
   out.Commit(Rows(out.Reserve(kMatrixChars), o.transform));
   out.Write(",\n");
-  WriteShape(out, "shape", o.shape, false);
-  WriteShape(out, "path", o.path, false);
-  WriteShape(out, "keyCopies", o.keyCopies, false);
-  WriteShape(out, "selectedCopies", o.selectedCopies, false);
+  WriteShape(out, pool, "shape", o.shape, false);
+  WriteShape(out, pool, "path", o.path, false);
+  WriteShape(out, pool, "keyCopies", o.keyCopies, false);
+  WriteShape(out, pool, "selectedCopies", o.selectedCopies, false);
   WriteCopies(out, o.copies);
   out.Write("    }");
 }
@@ -154,8 +174,9 @@ void WriteResultJson(OutputBuffer& out, const BuildResult& r) {
     return;
   }
   out.Write(",\n  \"objects\": [\n");
+  PiecePool pool;
   for (size_t i = 0; i < r.objects.size(); ++i) {
-    WriteObject(out, r.objects[i]);
+    WriteObject(out, pool, r.objects[i]);
     out.Write(i + 1 < r.objects.size() ? ",\n" : "\n");
   }
   out.Write("  ]\n}\n");

@@ -1,10 +1,17 @@
 // The polylines: every output spline interpolated with its object's settings, in world
-// space. Vertices are numbered from 1 across the whole file, as OBJ has it.
+// space. Vertices are numbered from 1 across the whole file, as OBJ has it. Large objects are
+// interpolated and formatted on a PiecePool.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
 #include "app/export/writer_text.h"
 #include "host/poly_shape.h"
@@ -46,9 +53,69 @@ void SkipComment(OutputBuffer& out, int spline, const char* why) {
 
 constexpr size_t kVertexChars = 4 + 3 * (kMaxFloatChars + 1);
 
-// Writes one polyline of points already in world space.
-void WriteLine(OutputBuffer& out, const std::vector<Point3>& points, bool closed, uint64_t firstIndex) {
-  for (const Point3& w : points) {
+// The "l" record through `count` vertices numbered from `first`, and back to the first one
+// when closed. The numbers are consecutive, so the text of one is counted up from the text
+// of the one before.
+void WriteLineRecord(OutputBuffer& out, uint64_t first, size_t count, bool closed) {
+  char num[kMaxIntChars + 2];  // ' ' and the digits of the index
+  num[0] = ' ';
+  size_t len = static_cast<size_t>(FormatInt(num + 1, static_cast<int64_t>(first)) - (num + 1));
+  out.Put('l');
+  for (size_t i = 0; i < count; ++i) {
+    char* p = out.Reserve(len + 1);
+    std::memcpy(p, num, len + 1);
+    out.Commit(p + len + 1);
+    size_t d = len;
+    while (d > 0 && num[d] == '9') num[d--] = '0';
+    if (d > 0) {
+      ++num[d];
+    } else {  // 9...9 + 1: one digit more
+      num[1] = '1';
+      num[++len] = '0';
+    }
+  }
+  if (closed) {
+    out.Put(' ');
+    exporttext::WriteInt(out, static_cast<int64_t>(first));
+  }
+  out.Put('\n');
+}
+
+// A piece of an object's splines: their comments and vertices as text, and where in it each
+// "l" record goes. The records are written in order, when the vertex numbers are known.
+struct LineMark {
+  size_t offset;  // in the piece's text
+  size_t points;
+  bool closed;
+};
+
+struct ObjSlot {
+  std::string text;
+  OutputBuffer out{text, 16384};
+  std::vector<LineMark> lines;
+  PolyShape poly;
+  std::vector<Point3> world;
+};
+
+// Spline i of the object into the slot: its vertices and a mark for its line, or a comment.
+void FormatSpline(ObjSlot& slot, uint64_t base, const ObjectResult& obj, const InterpSettings& settings, int i) {
+  OutputBuffer& out = slot.out;
+  const Spline3D* s = obj.shape->GetSpline(i);
+  if (!s) return SkipComment(out, i, "no spline");
+  if (!ControlPointsFinite(*s)) return SkipComment(out, i, "non-finite points");
+  slot.poly.NewShape();
+  InterpolateSpline(*s, settings, slot.poly);
+  const PolyLine& line = slot.poly.lines.front();
+  std::vector<Point3>& world = slot.world;
+  world.clear();
+  bool finite = true;
+  for (const PolyPt& pt : line.pts) {
+    world.push_back(obj.transform.PointTransform(pt.p));
+    finite = finite && IsFinite(world.back());
+  }
+  if (!finite) return SkipComment(out, i, "non-finite points");
+  if (world.size() < 2) return SkipComment(out, i, "fewer than two points");
+  for (const Point3& w : world) {
     char* p = out.Reserve(kVertexChars);
     p = Lit(p, "v ");
     p = FormatFloat(p, w.x);
@@ -59,17 +126,51 @@ void WriteLine(OutputBuffer& out, const std::vector<Point3>& points, bool closed
     *p++ = '\n';
     out.Commit(p);
   }
-  out.Put('l');
-  for (size_t i = 0; i < points.size(); ++i) {
-    char* p = out.Reserve(kMaxIntChars + 1);
-    *p++ = ' ';
-    out.Commit(FormatInt(p, static_cast<int64_t>(firstIndex + i)));
+  slot.lines.push_back({static_cast<size_t>(out.BytesWritten() - base), world.size(), line.closed});
+}
+
+// The points a segment is expected to give, for cutting the work: adaptive interpolation
+// gives a few.
+size_t PointsPerSegment(const InterpSettings& s) { return s.adaptive ? 4 : static_cast<size_t>(std::max(s.steps, 0)) + 1; }
+
+// The splines of one object, interpolated and formatted on the pool in blocks of whole
+// splines, written in order; `next` is the number of the next vertex. The slots are kept
+// from object to object.
+void WriteObjectLines(OutputBuffer& out, PiecePool& pool, std::vector<std::unique_ptr<ObjSlot>>& slots,
+                      const ObjectResult& obj, uint64_t& next) {
+  const InterpSettings settings = SettingsOf(obj);
+  const int count = obj.shape->SplineCount();
+  std::vector<size_t> segments(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const Spline3D* s = obj.shape->GetSpline(i);
+    segments[static_cast<size_t>(i)] = s ? static_cast<size_t>(s->Segments()) + 1 : 0;
   }
-  if (closed) {
-    out.Put(' ');
-    exporttext::WriteInt(out, static_cast<int64_t>(firstIndex));
-  }
-  out.Put('\n');
+  const PieceCut cut(std::move(segments), 3 * PointsPerSegment(settings), pool.Settings().numbersPerPiece, false);
+  while (slots.size() < pool.SlotsFor(cut.TotalNumbers())) slots.push_back(std::make_unique<ObjSlot>());
+  pool.Run(
+      cut.Pieces(), cut.TotalNumbers(),
+      [&](size_t p, size_t s) {
+        ObjSlot& slot = *slots[s];
+        const uint64_t base = slot.out.BytesWritten();
+        cut.ForEachPart(p, [&](const ItemPart& part) {
+          FormatSpline(slot, base, obj, settings, static_cast<int>(part.item));
+        });
+        slot.out.Flush();
+      },
+      [&](size_t, size_t s) {
+        ObjSlot& slot = *slots[s];
+        const std::string_view text = slot.text;
+        size_t at = 0;
+        for (const LineMark& m : slot.lines) {
+          out.Write(text.substr(at, m.offset - at));
+          WriteLineRecord(out, next, m.points, m.closed);
+          next += m.points;
+          at = m.offset;
+        }
+        out.Write(text.substr(at));
+        slot.text.clear();
+        slot.lines.clear();
+      });
 }
 
 }  // namespace
@@ -82,42 +183,13 @@ void WriteResultObj(OutputBuffer& out, const BuildResult& r) {
   out.Write("\n# world space, scene axes (z up); one l record per interpolated spline\n");
 
   uint64_t next = 1;  // the index of the next vertex
-  PolyShape poly;
-  std::vector<Point3> world;
+  PiecePool pool;
+  std::vector<std::unique_ptr<ObjSlot>> slots;
   for (const ObjectResult& obj : r.objects) {
     out.Write("o ");
     exporttext::WriteObjName(out, obj.name);
     out.Put('\n');
-    if (!obj.shape) continue;
-    const InterpSettings settings = SettingsOf(obj);
-    for (int i = 0; i < obj.shape->SplineCount(); ++i) {
-      const Spline3D* s = obj.shape->GetSpline(i);
-      if (!s) {
-        SkipComment(out, i, "no spline");
-        continue;
-      }
-      if (!ControlPointsFinite(*s)) {
-        SkipComment(out, i, "non-finite points");
-        continue;
-      }
-      poly.NewShape();
-      InterpolateSpline(*s, settings, poly);
-      const PolyLine& line = poly.lines.front();
-      world.clear();
-      bool finite = true;
-      for (const PolyPt& pt : line.pts) {
-        world.push_back(obj.transform.PointTransform(pt.p));
-        finite = finite && IsFinite(world.back());
-      }
-      if (!finite) {
-        SkipComment(out, i, "non-finite points");
-      } else if (world.size() < 2) {
-        SkipComment(out, i, "fewer than two points");
-      } else {
-        WriteLine(out, world, line.closed, next);
-        next += world.size();
-      }
-    }
+    if (obj.shape) WriteObjectLines(out, pool, slots, obj, next);
   }
 }
 

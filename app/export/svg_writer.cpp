@@ -2,15 +2,18 @@
 // SVG y of a point is minus its scene y, and z plays no part.
 //
 // Two passes over the result: the first frames the drawing (the tight box of every curve
-// that will be drawn) and notes which splines are drawn, the second writes them.
+// that will be drawn) and notes which splines are drawn, the second writes them. Both run
+// on a PiecePool when the result is large.
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
 #include "app/export/writer_text.h"
 #include "host/spline3d.h"
@@ -106,20 +109,46 @@ void ForEachLayer(const SvgOptions& o, F&& f) {
     for (const Layer& l : kOverlayLayers) f(l);
 }
 
+// Framing a segment costs about as much as formatting a number or two.
+constexpr size_t kFrameSegmentNumbers = 2;
+
 // The first pass: the frame of everything drawn, and for each spline (layer by layer,
-// object by object) whether it is drawn.
-Frame FrameOf(const BuildResult& r, const SvgOptions& o, std::vector<bool>& drawn) {
-  Frame fr;
+// object by object) whether it is drawn. A spline's box is its own (FrameSpline starts
+// afresh for each), so the splines are framed on the pool, whole and in any order, and
+// their boxes joined afterwards.
+Frame FrameOf(PiecePool& pool, const BuildResult& r, const SvgOptions& o, std::vector<bool>& drawn) {
+  struct Item {
+    const Spline3D* spline;
+    const Matrix3* tm;
+    Frame frame;
+    bool drawn;
+  };
+  std::vector<Item> items;
+  std::vector<size_t> segments;
   ForEachLayer(o, [&](const Layer& layer) {
     for (const ObjectResult& obj : r.objects) {
       const BezierShape* shape = obj.*layer.shape;
       if (!shape) continue;
       for (int i = 0; i < shape->SplineCount(); ++i) {
         const Spline3D* s = shape->GetSpline(i);
-        drawn.push_back(s && FrameSpline(*s, obj.transform, fr));
+        items.push_back({s, &obj.transform, Frame{}, false});
+        segments.push_back(s ? static_cast<size_t>(s->Segments()) : 0);
       }
     }
   });
+  const PieceCut cut(std::move(segments), kFrameSegmentNumbers, pool.Settings().numbersPerPiece, false);
+  pool.ForEach(cut.Pieces(), cut.TotalNumbers(), [&](size_t p) {
+    cut.ForEachPart(p, [&](const ItemPart& part) {
+      Item& it = items[part.item];
+      it.drawn = it.spline && FrameSpline(*it.spline, *it.tm, it.frame);
+    });
+  });
+  Frame fr;
+  drawn.reserve(items.size());
+  for (const Item& it : items) {
+    if (it.drawn) fr.Add(it.frame);
+    drawn.push_back(it.drawn);
+  }
   return fr;
 }
 
@@ -184,10 +213,14 @@ char* ViewPoint(char* p, const Matrix3& tm, const Point3& local) {
 constexpr size_t kSegmentChars = 4 + 6 * (kMaxFloatChars + 1);
 constexpr int kSegmentsPerLine = 4;
 
-// "M x y C x1 y1 x2 y2 x y ... Z" for one drawable spline.
-void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm) {
+// A segment is six numbers.
+constexpr size_t kSegmentNumbers = 6;
+
+// "M x y C x1 y1 x2 y2 x y ... Z" for one drawable spline, segments [begin, end) of it: the
+// end of the data comes with the last segment.
+void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, int begin, int end) {
   const int segs = s.Segments();
-  for (int i = 0; i < segs; ++i) {
+  for (int i = begin; i < end; ++i) {
     BezierSegment b = s.GetSegment(i);
     char* p = out.Reserve(2 * kSegmentChars);
     if (i == 0) {
@@ -200,12 +233,13 @@ void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm) {
     p = ViewPoint(p, tm, b.p3);
     out.Commit(p);
   }
-  out.Write(s.Closed() ? " Z\n" : "\n");
+  if (end == segs) out.Write(s.Closed() ? " Z\n" : "\n");
 }
 
-// The second pass for one layer; `drawn` walks the first pass's flags in the same order.
-void WriteLayer(OutputBuffer& out, const BuildResult& r, const Layer& layer, const Layout& l,
-                std::vector<bool>::const_iterator& drawn) {
+// The second pass for one layer; drawn[at] on are the first pass's flags in the same order.
+// The path data of an object's splines is formatted on the pool in blocks of segments.
+void WriteLayer(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const Layer& layer, const Layout& l,
+                const std::vector<bool>& drawn, size_t& at) {
   out.Write("<g id=\"");
   out.Write(layer.id);
   out.Write("\" fill=\"none\" stroke=\"");
@@ -223,21 +257,28 @@ void WriteLayer(OutputBuffer& out, const BuildResult& r, const Layer& layer, con
   for (const ObjectResult& obj : r.objects) {
     const BezierShape* shape = obj.*layer.shape;
     if (!shape) continue;
+    const size_t first = at;
+    const int count = shape->SplineCount();
     bool open = false;
     int skipped = 0;
-    for (int i = 0; i < shape->SplineCount(); ++i) {
+    std::vector<size_t> segments(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
       const Spline3D* s = shape->GetSpline(i);
-      if (!*drawn++) {
-        skipped += s && s->Segments() > 0;
-        continue;
-      }
-      if (!open) {
-        out.Write("<path d=\"");
+      if (drawn[at++]) {
         open = true;
+        segments[static_cast<size_t>(i)] = static_cast<size_t>(s->Segments());
+      } else {
+        skipped += s && s->Segments() > 0;
       }
-      WriteSplineData(out, *s, obj.transform);
     }
     if (open) {
+      out.Write("<path d=\"");
+      const PieceCut cut(std::move(segments), kSegmentNumbers, pool.Settings().numbersPerPiece, true);
+      WriteParts(pool, out, cut, [&](const ItemPart& part, OutputBuffer& o) {
+        if (!drawn[first + part.item]) return;
+        WriteSplineData(o, *shape->GetSpline(static_cast<int>(part.item)), obj.transform, static_cast<int>(part.begin),
+                        static_cast<int>(part.end));
+      });
       out.Write("\"><title>");
       exporttext::WriteXmlText(out, obj.name);
       out.Write("</title></path>\n");
@@ -339,8 +380,9 @@ std::string DefaultTitle(const BuildResult& r) {
 }  // namespace
 
 void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o) {
+  PiecePool pool;
   std::vector<bool> drawn;
-  const Layout l = LayoutOf(FrameOf(r, o, drawn), o);
+  const Layout l = LayoutOf(FrameOf(pool, r, o, drawn), o);
   const std::string title = o.title.empty() ? DefaultTitle(r) : o.title;
 
   out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
@@ -369,8 +411,8 @@ void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o
   out.Write("\"/>\n");
   if (o.grid) WriteGrid(out, l);
 
-  auto next = drawn.cbegin();
-  ForEachLayer(o, [&](const Layer& layer) { WriteLayer(out, r, layer, l, next); });
+  size_t next = 0;
+  ForEachLayer(o, [&](const Layer& layer) { WriteLayer(out, pool, r, layer, l, drawn, next); });
 
   // The caption, in the top margin when there is room for it.
   if (l.marginPx >= 18) {

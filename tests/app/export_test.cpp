@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -20,16 +21,19 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/export/number_format.h"
 #include "app/export/output_buffer.h"
+#include "app/export/parallel_pieces.h"
 #include "host/poly_shape.h"
 
 namespace fs = std::filesystem;
@@ -987,6 +991,260 @@ TEST(ResultObj, StepsPastTheRangeAreCapped) {
   const ParsedObj obj = ParseObj(Obj(r));
   ASSERT_EQ(obj.lines.size(), 1u);
   EXPECT_EQ(obj.lines[0].size(), 102u);  // both knots and 100 steps between them
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formatting in parallel
+
+using tressor::ItemPart;
+using tressor::PieceCut;
+using tressor::PiecePool;
+using tressor::PieceSettings;
+
+// Pieces settings for the length of a test.
+class ScopedPieceSettings {
+ public:
+  explicit ScopedPieceSettings(const PieceSettings& s) : saved_(tressor::GetPieceSettings()) {
+    tressor::SetPieceSettings(s);
+  }
+  ~ScopedPieceSettings() { tressor::SetPieceSettings(saved_); }
+
+ private:
+  PieceSettings saved_;
+};
+
+// Every item's units are covered once, in order, by parts of consecutive pieces; split
+// pieces hold at most the asked-for units, whole-item pieces only start at item boundaries.
+TEST(PieceCutTest, PartsCoverEveryItemOnceInOrder) {
+  const std::vector<std::vector<size_t>> sets = {{}, {0}, {0, 0, 0}, {5}, {0, 5, 0, 12, 3, 0}, {1, 1, 1, 1, 1, 1, 1}, {100}};
+  for (const auto& units : sets) {
+    for (size_t perPiece : {size_t{1}, size_t{4}, size_t{1000}}) {
+      for (bool split : {false, true}) {
+        const PieceCut cut(units, 1, perPiece, split);
+        std::string where = "perPiece " + std::to_string(perPiece) + (split ? " split" : " whole") + " items " +
+                            std::to_string(units.size());
+        std::vector<ItemPart> parts;
+        for (size_t p = 0; p < cut.Pieces(); ++p) {
+          size_t inPiece = 0, before = parts.size();
+          cut.ForEachPart(p, [&](const ItemPart& part) {
+            parts.push_back(part);
+            inPiece += part.end - part.begin;
+          });
+          EXPECT_GT(parts.size(), before) << where << " piece " << p;
+          if (split) {
+            EXPECT_LE(inPiece, perPiece) << where;
+          }
+        }
+        size_t k = 0, want = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+          want += units[i];
+          size_t at = 0;
+          do {
+            ASSERT_LT(k, parts.size()) << where;
+            const ItemPart& part = parts[k++];
+            ASSERT_EQ(part.item, i) << where;
+            ASSERT_EQ(part.begin, at) << where;
+            ASSERT_EQ(part.count, units[i]) << where;
+            ASSERT_TRUE(units[i] == 0 ? part.end == 0 : part.end > part.begin && part.end <= units[i]) << where;
+            if (!split) {
+              EXPECT_TRUE(part.First() && part.Last()) << where;
+            }
+            at = part.end;
+          } while (at < units[i]);
+        }
+        EXPECT_EQ(k, parts.size()) << where;
+        EXPECT_EQ(cut.TotalNumbers(), want) << where;
+      }
+    }
+  }
+}
+
+// Pieces are delivered in order on the calling thread, never more than the slots ahead, and
+// each slot holds its piece until delivered.
+TEST(PiecePoolTest, DeliversInOrderWithBoundedLookAhead) {
+  for (size_t perThread : {size_t{1}, size_t{3}}) {
+    PiecePool pool(PieceSettings{6, 1, 0, perThread});
+    const size_t slots = pool.SlotsFor(1000);
+    ASSERT_EQ(slots, 6 * perThread);
+    std::vector<size_t> inSlot(slots, SIZE_MAX);
+    std::mutex mu;
+    size_t started = 0, delivered = 0, mostAhead = 0;
+    std::vector<size_t> order;
+    const std::thread::id caller = std::this_thread::get_id();
+    pool.Run(
+        1000, 1000,
+        [&](size_t p, size_t s) {
+          {
+            std::lock_guard lock(mu);
+            ++started;
+            mostAhead = std::max(mostAhead, started - delivered);
+          }
+          inSlot[s] = p;
+        },
+        [&](size_t p, size_t s) {
+          EXPECT_EQ(std::this_thread::get_id(), caller);
+          EXPECT_EQ(inSlot[s], p);
+          order.push_back(p);
+          std::lock_guard lock(mu);
+          ++delivered;
+        });
+    ASSERT_EQ(order.size(), 1000u);
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+    EXPECT_LE(mostAhead, slots);
+  }
+}
+
+// A failure in a piece reaches the caller after the pieces before it; one in delivering
+// stops the job at once. The pool stays usable.
+TEST(PiecePoolTest, ExceptionsReachTheCaller) {
+  PiecePool pool(PieceSettings{4, 1, 0, 2});
+  std::vector<size_t> got;
+  auto deliver = [&](size_t p, size_t) { got.push_back(p); };
+  EXPECT_THROW(pool.Run(
+                   500, 500,
+                   [](size_t p, size_t) {
+                     if (p == 37 || p == 300) throw std::runtime_error("bad piece");
+                   },
+                   deliver),
+               std::runtime_error);
+  ASSERT_EQ(got.size(), 37u);
+  EXPECT_EQ(got.back(), 36u);
+
+  got.clear();
+  EXPECT_THROW(pool.Run(
+                   500, 500, [](size_t, size_t) {},
+                   [&](size_t p, size_t) {
+                     if (p == 10) throw std::length_error("full");
+                     got.push_back(p);
+                   }),
+               std::length_error);
+  EXPECT_EQ(got.size(), 10u);
+
+  got.clear();
+  pool.Run(50, 50, [](size_t, size_t) {}, deliver);
+  EXPECT_EQ(got.size(), 50u);
+  // Unordered jobs: every piece once, and a failure still reaches the caller.
+  std::vector<std::atomic<int>> runs(300);
+  pool.ForEach(300, 300, [&](size_t p) { ++runs[p]; });
+  EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; }));
+  EXPECT_THROW(pool.ForEach(300, 300,
+                            [](size_t p) {
+                              if (p == 123) throw std::runtime_error("bad piece");
+                            }),
+               std::runtime_error);
+  // Under the threshold the job stays on the calling thread, one piece at a time.
+  PiecePool lone(PieceSettings{4, 1, 1000, 2});
+  EXPECT_EQ(lone.SlotsFor(999), 1u);
+  got.clear();
+  lone.Run(
+      3, 999,
+      [&](size_t p, size_t s) {
+        EXPECT_EQ(s, 0u);
+        got.push_back(p);
+      },
+      [](size_t, size_t) {});
+  EXPECT_EQ(got, (std::vector<size_t>{0, 1, 2}));
+}
+
+// A result whose splines are cut across pieces every way: long splines split into blocks,
+// runs of short ones, null and empty splines, single knots, straight segments and
+// non-finite points, in the output shape and in every overlay, in two objects.
+struct BigScene {
+  BezierShape out1, path1, keys1, sel1, out2;
+  BuildResult result;
+};
+
+void FillMixed(BezierShape& shape, int splines, int longKnots, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> coord(-50.0f, 50.0f);
+  auto point = [&] { return Point3(coord(rng), coord(rng), coord(rng) * 0.1f); };
+  for (int i = 0; i < splines; ++i) {
+    switch (i % 9) {
+      case 3: shape.AddSpline(nullptr); continue;
+      case 5: shape.NewSpline(); continue;
+      default: break;
+    }
+    const int knots = i % 9 == 0 ? longKnots : i % 9 == 7 ? 1 : 2 + i % 5;
+    std::vector<SplineKnot> ks;
+    for (int k = 0; k < knots; ++k) {
+      Point3 p = point();
+      ks.push_back(Knot(p, p - point() * 0.1f, p + point() * 0.1f, k % 4 == 1 ? KTYPE_CORNER : KTYPE_BEZIER,
+                        k % 3 == 2 ? LTYPE_LINE : LTYPE_CURVE));
+    }
+    if (i % 9 == 8) ks[static_cast<size_t>(knots / 2)] = Knot({kNaN, 0, 0}, {0, 0, 0}, {1, 1, 0});
+    if (i % 9 == 6) ks[0] = Knot({1, 1, 1}, {kInf, 0, 0}, {1, 1, 0});
+    AddSpline(shape, ks, i % 2 == 0);
+  }
+}
+
+std::unique_ptr<BigScene> MakeBigScene() {
+  auto sc = std::make_unique<BigScene>();
+  FillMixed(sc->out1, 60, 700, 1);
+  FillMixed(sc->path1, 1, 1500, 2);
+  FillMixed(sc->keys1, 20, 50, 3);
+  FillMixed(sc->sel1, 10, 30, 4);
+  FillMixed(sc->out2, 25, 200, 5);
+  ObjectResult a;
+  a.name = "Tressor01";
+  a.transform = RotateZMatrix(0.3f) * TransMatrix(Point3(10.5f, -2.25f, 3));
+  a.shape = &sc->out1, a.path = &sc->path1, a.keyCopies = &sc->keys1, a.selectedCopies = &sc->sel1;
+  a.interp = InterpSettings{2, true, false};
+  ObjectResult b;
+  b.name = "Tressor02";
+  b.shape = &sc->out2;
+  b.interp = InterpSettings{-1, false, false};
+  sc->result.objects = {a, b};
+  return sc;
+}
+
+// The same bytes on one thread and on many, however the work is cut.
+TEST(ParallelWriters, SameBytesOnOneThreadAndOnMany) {
+  auto sc = MakeBigScene();
+  const BuildResult& r = sc->result;
+  struct Texts {
+    std::string json, svg, obj;
+  };
+  auto write = [&](const PieceSettings& s) {
+    ScopedPieceSettings scoped(s);
+    return Texts{Json(r), Svg(r), Obj(r)};
+  };
+  const Texts one = write(PieceSettings{1, 8192, 0, 4});
+  ASSERT_TRUE(ParseSvg(one.svg));
+  EXPECT_TRUE(ordered_json::accept(one.json));
+  EXPECT_NE(one.obj.find("left out: non-finite points"), std::string::npos);
+  EXPECT_NE(one.obj.find("left out: no spline"), std::string::npos);
+  EXPECT_NE(one.svg.find("left out: non-finite points"), std::string::npos);
+  const PieceSettings cases[] = {
+      {1, 1, 0, 1},        // one thread, one number per piece
+      {8, 1, 0, 1},        // tiny pieces, the least look-ahead
+      {8, 37, 0, 4},       // pieces cut through knots and segments anywhere
+      {3, 500, 0, 2},      //
+      {16, 8192, 0, 4},    // the usual piece size: the long splines span pieces
+      {8, 37, 40000, 4},   // the small parts stay on the caller, the large ones not
+  };
+  for (const PieceSettings& s : cases) {
+    const Texts many = write(s);
+    const std::string where = std::to_string(s.threads) + " threads, " + std::to_string(s.numbersPerPiece) + " per piece";
+    EXPECT_TRUE(many.json == one.json) << "json, " << where;
+    EXPECT_TRUE(many.svg == one.svg) << "svg, " << where;
+    EXPECT_TRUE(many.obj == one.obj) << "obj, " << where;
+  }
+}
+
+// The "l" records number the vertices 1, 2, 3, ... across the file, past every change in
+// the count of digits.
+TEST(ParallelWriters, ObjLinesNumberEveryVertexInTurn) {
+  auto sc = MakeBigScene();
+  ScopedPieceSettings scoped(PieceSettings{8, 64, 0, 2});
+  const ParsedObj obj = ParseObj(Obj(sc->result));
+  ASSERT_GT(obj.vertices.size(), 10000u);
+  long next = 1;
+  for (const std::vector<long>& line : obj.lines) {
+    ASSERT_GE(line.size(), 2u);
+    const bool closed = line.size() > 2 && line.back() == line.front();
+    for (size_t i = 0; i + (closed ? 1 : 0) < line.size(); ++i) ASSERT_EQ(line[i], next++);
+  }
+  EXPECT_EQ(static_cast<size_t>(next - 1), obj.vertices.size());
 }
 
 }  // namespace

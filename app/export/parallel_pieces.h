@@ -1,0 +1,174 @@
+#pragma once
+// Formatting in parallel, writing in order.
+//
+// Number text dominates the cost of every result writer, and the pieces of a document (a
+// block of knots, a run of splines) can be formatted independently of each other. A
+// PiecePool formats pieces on worker threads into per-piece buffers and hands the finished
+// ones back to the calling thread strictly in piece order, so the output is the same byte
+// for byte as formatting them one after the other.
+//
+// - One pool serves one write: the writer makes it on its stack and runs one job per part
+//   of the document. The threads (std::thread::hardware_concurrency(), at least 1) are
+//   started by the first job large enough to want them and joined when the pool goes.
+// - Look-ahead is bounded: at most PieceSettings::piecesPerThread pieces per thread are
+//   formatted or waiting to be written at any time, so the memory held does not grow with
+//   the result.
+// - A job of fewer than PieceSettings::minParallelNumbers numbers, or a pool of one thread,
+//   runs on the calling thread: format a piece, write it, and so on.
+// - An exception from formatting a piece reaches the caller when that piece's turn comes
+//   (the pieces before it are written first, as the sequential writer would have); one
+//   from writing is passed on at once. Either way no worker still touches the job when
+//   Run returns or throws.
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/export/output_buffer.h"
+
+namespace tressor {
+
+// How the writers cut their work, measured in numbers to format (a knot of the result file
+// is nine). Meant to be set once at start-up or by a test, never while a write runs.
+struct PieceSettings {
+  unsigned threads = 0;               // 0: std::thread::hardware_concurrency(), at least 1
+  size_t numbersPerPiece = 8192;      // about this much work in one piece
+  size_t minParallelNumbers = 32768;  // smaller jobs stay on the calling thread
+  size_t piecesPerThread = 8;         // look-ahead: pieces in flight per thread
+};
+PieceSettings GetPieceSettings();
+void SetPieceSettings(const PieceSettings& s);
+
+// A piece's part of one item (a spline): units [begin, end) of the item's `count`.
+struct ItemPart {
+  size_t item = 0;
+  size_t begin = 0, end = 0;
+  size_t count = 0;
+  bool First() const { return begin == 0; }
+  bool Last() const { return end == count; }
+};
+
+// Cuts a sequence of items, item i of units[i] units (knots, segments, ...) of
+// `numbersPerUnit` numbers each, into pieces of about `numbersPerPiece` numbers. An item of
+// no units still belongs to exactly one piece (as a part [0, 0)), so that its text is
+// written once. With splitItems false a piece holds whole items only.
+class PieceCut {
+ public:
+  PieceCut(std::vector<size_t> units, size_t numbersPerUnit, size_t numbersPerPiece, bool splitItems);
+  size_t Pieces() const { return starts_.size(); }
+  size_t TotalNumbers() const { return numbers_; }
+  // Calls f(const ItemPart&) for each part of piece p, in order.
+  template <typename F>
+  void ForEachPart(size_t p, F&& f) const {
+    const Mark a = starts_[p], b = p + 1 < starts_.size() ? starts_[p + 1] : Mark{units_.size(), 0};
+    for (size_t i = a.item; i < units_.size() && (i < b.item || (i == b.item && b.unit > 0)); ++i) {
+      ItemPart part{i, i == a.item ? a.unit : 0, i == b.item ? b.unit : units_[i], units_[i]};
+      f(part);
+    }
+  }
+
+ private:
+  struct Mark {
+    size_t item, unit;
+  };
+  std::vector<size_t> units_;
+  std::vector<Mark> starts_;
+  size_t numbers_ = 0;
+};
+
+// A piece's text: an OutputBuffer over a string the piece is formatted into, kept with its
+// slot so that its memory is reused from piece to piece.
+struct TextSlot {
+  std::string text;
+  OutputBuffer out{text, 16384};
+  // Ends the piece: the buffered text goes into `text`.
+  void Close() { out.Flush(); }
+  // Writes the piece to `target` and empties the slot.
+  void MoveTo(OutputBuffer& target) {
+    target.Write(text);
+    text.clear();
+  }
+};
+
+class PiecePool {
+ public:
+  PiecePool();  // with the threads of GetPieceSettings()
+  explicit PiecePool(const PieceSettings& s);
+  ~PiecePool();
+  PiecePool(const PiecePool&) = delete;
+  PiecePool& operator=(const PiecePool&) = delete;
+
+  const PieceSettings& Settings() const { return settings_; }
+  unsigned Threads() const { return threads_; }
+  // Whether a job of `numbers` goes to the workers.
+  bool Parallel(size_t numbers) const { return threads_ > 1 && numbers >= settings_.minParallelNumbers; }
+  // The slots such a job's pieces are formatted into: piece p uses slot p % SlotsFor(numbers).
+  size_t SlotsFor(size_t numbers) const { return Parallel(numbers) ? threads_ * settings_.piecesPerThread : 1; }
+
+  // Runs make(piece, slot) for every piece in [0, pieces), on the workers when the job is
+  // `numbers` large, and deliver(piece, slot) on the calling thread in piece order. A slot
+  // is not reused before its piece has been delivered.
+  void Run(size_t pieces, size_t numbers, const std::function<void(size_t, size_t)>& make,
+           const std::function<void(size_t, size_t)>& deliver);
+  // At least SlotsFor(numbers) text slots, kept from job to job so that their memory is
+  // reused.
+  const std::vector<std::unique_ptr<TextSlot>>& TextSlots(size_t numbers);
+
+  // Runs f(piece) for every piece in [0, pieces), in no particular order, on the workers
+  // when the job is `numbers` large; returns when all are done.
+  void ForEach(size_t pieces, size_t numbers, const std::function<void(size_t)>& f);
+
+ private:
+  enum class State : unsigned char { kEmpty, kReady, kFailed };
+  struct Job {
+    size_t pieces = 0, slots = 0;
+    const std::function<void(size_t, size_t)>* make = nullptr;
+    size_t next = 0;       // the next piece to claim
+    size_t delivered = 0;  // pieces written so far
+    bool stop = false;     // claim nothing more
+    std::vector<State> state;
+    std::vector<std::exception_ptr> error;
+  };
+  void RunJob(size_t pieces, size_t slots, const std::function<void(size_t, size_t)>& make,
+              const std::function<void(size_t, size_t)>& deliver);
+  void Start();
+  void Work();
+  void Finish(std::unique_lock<std::mutex>& lock);
+
+  PieceSettings settings_;
+  unsigned threads_ = 1;
+  std::vector<std::thread> workers_;
+  std::vector<std::unique_ptr<TextSlot>> textSlots_;
+  std::mutex mu_;
+  std::condition_variable workCv_, doneCv_;
+  Job* job_ = nullptr;
+  size_t busy_ = 0;
+  bool quit_ = false;
+};
+
+// The common job: pieces of a cut, formatted by write(part, OutputBuffer&) for each part and
+// copied to `out` in order. A job that stays on the calling thread writes into `out` itself.
+template <typename F>
+void WriteParts(PiecePool& pool, OutputBuffer& out, const PieceCut& cut, F&& write) {
+  if (!pool.Parallel(cut.TotalNumbers())) {
+    for (size_t p = 0; p < cut.Pieces(); ++p) cut.ForEachPart(p, [&](const ItemPart& part) { write(part, out); });
+    return;
+  }
+  const auto& slots = pool.TextSlots(cut.TotalNumbers());
+  pool.Run(
+      cut.Pieces(), cut.TotalNumbers(),
+      [&](size_t p, size_t s) {
+        TextSlot& slot = *slots[s];
+        cut.ForEachPart(p, [&](const ItemPart& part) { write(part, slot.out); });
+        slot.Close();
+      },
+      [&](size_t, size_t s) { slots[s]->MoveTo(out); });
+}
+
+}  // namespace tressor
