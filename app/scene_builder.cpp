@@ -5,9 +5,9 @@
 #include <numbers>
 
 #include "app/input_error.h"
-#include "app/text.h"
 #include "app/svg/svg_import.h"
 #include "host/core_interface.h"
+#include "host/utf8.h"
 #include "host/node.h"
 #include "host/param_block.h"
 #include "host/plugin_registry.h"

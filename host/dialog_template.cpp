@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "host/text_table.h"
+
 namespace {
 
 std::map<HINSTANCE, std::vector<DialogTemplate>>& Tables() {
@@ -87,13 +89,9 @@ std::vector<DialogTemplate> ParseDialogTemplates(std::string_view table, std::st
     if (error) *error = "dialog table line " + std::to_string(lineNo) + ": " + what;
     return std::vector<DialogTemplate>();
   };
-  while (!table.empty()) {
-    size_t end = table.find('\n');
-    std::string_view line = table.substr(0, end);
-    table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+  TableLines lines(table);
+  std::string_view line;
+  while (lines.Next(line, lineNo)) {
     std::vector<std::string_view> f = SplitTabs(line);
     if (f[0] == "dialog") {
       DialogTemplate d;

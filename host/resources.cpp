@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/text_table.h"
+
 class HostModule {
  public:
   std::wstring name;
@@ -70,13 +72,9 @@ HINSTANCE RegisterModuleResources(std::wstring_view moduleName, std::string_view
   auto module = std::make_unique<HostModule>();
   module->name = moduleName;
   size_t lineNo = 0;
-  while (!table.empty()) {
-    size_t end = table.find('\n');
-    std::string_view line = table.substr(0, end);
-    table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+  TableLines lines(table);
+  std::string_view line;
+  while (lines.Next(line, lineNo)) {
     size_t tab = line.find('\t');
     int id = 0;
     bool ok = tab != std::string_view::npos && tab > 0 && tab <= 6;

@@ -9,6 +9,8 @@
 #include <cwctype>
 #include <deque>
 
+#include "host/utf8.h"
+
 namespace {
 
 const std::vector<COLORREF>& ThemeColors() {
@@ -56,28 +58,6 @@ UrlLauncher& Launcher() {
   return launcher;
 }
 
-std::string Utf8FromWide(std::wstring_view s) {
-  std::string out;
-  for (wchar_t w : s) {
-    auto c = static_cast<char32_t>(w);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
 
 bool StartsWithNoCase(std::wstring_view s, std::wstring_view prefix) {
   if (s.size() < prefix.size()) return false;

@@ -1,6 +1,4 @@
-#include "app/text.h"
-
-namespace tressor {
+#include "host/utf8.h"
 
 std::wstring WideFromUtf8(std::string_view s) {
   std::wstring out;
@@ -53,5 +51,3 @@ std::string Utf8FromWide(std::wstring_view s) {
   }
   return out;
 }
-
-}  // namespace tressor
