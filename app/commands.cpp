@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "app/demo_scene.h"
 #include "app/export/result_writers.h"
 #include "app/input_error.h"
+#include "app/replay/script.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
 #include "host/core_interface.h"
@@ -176,6 +178,35 @@ int RunFrames(const FramesOptions& o) {
     return 0;
   } catch (const InputError& e) {
     return Report(e);
+  }
+}
+
+int RunReplay(const ReplayOptions& o) {
+  try {
+    OpenScene(o.scene);
+    std::ifstream script(o.script, std::ios::binary);
+    if (!script) throw InputError(o.script, "file", "cannot be opened");
+    std::string text;
+    {
+      replay::Session session;
+      const nlohmann::ordered_json doc = replay::RunScript(session, script);
+      text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    }
+    if (o.output.empty() || o.output == "-") {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      if (std::fflush(stdout) == 0) return 0;
+      std::cerr << "tressor: standard output: write: " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    std::string error;
+    if (WriteFileAtomically(o.output, [&](OutputBuffer& out) { out.Write(text); }, &error)) return 0;
+    std::cerr << "tressor: " << o.output << ": write: " << error << "\n";
+    return 1;
+  } catch (const InputError& e) {
+    return Report(e);
+  } catch (const replay::ScriptError& e) {
+    std::cerr << "tressor: " << o.script << ": line " << e.line << ": " << e.what() << "\n";
+    return 2;
   }
 }
 

@@ -38,4 +38,15 @@ int RunBuild(const BuildOptions& o);
 int RunFrames(const FramesOptions& o);
 int RunDemo(const std::string& output);
 
+struct ReplayOptions {
+  std::string scene;
+  std::string script;
+  std::string output;  // empty: standard output
+};
+
+// Replays a script of JSON lines on the scene and writes the states it records. A line that
+// cannot be carried out stops the run with status 2 ("tressor: SCRIPT: line N: WHAT") and
+// no output is written.
+int RunReplay(const ReplayOptions& o);
+
 }  // namespace tressor

@@ -49,6 +49,12 @@ int main(int argc, char** argv) {
   f->add_option("--format", framesFormat, "json, svg or obj")->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
   pictureOptions(f, frames.picture);
 
+  tressor::ReplayOptions replay;
+  auto* r = app.add_subcommand("replay", "replay what a person does in the host and write the states seen");
+  r->add_option("SCENE", replay.scene, "a scene file (JSON) or a scene saved by the host")->required();
+  r->add_option("SCRIPT", replay.script, "the script: one JSON object a line")->required();
+  r->add_option("-o,--output", replay.output, "the result file (standard output when left out)");
+
   std::string demoOut;
   auto* d = app.add_subcommand("demo", "build the embedded demo scene into a picture");
   d->add_option("-o,--output", demoOut, "the picture (out/demo.svg when left out)");
@@ -78,6 +84,7 @@ int main(int argc, char** argv) {
     }
     return tressor::RunFrames(frames);
   }
+  if (*r) return tressor::RunReplay(replay);
   if (*d) return tressor::RunDemo(demoOut);
   return 2;
 }

@@ -44,6 +44,7 @@ void paramsPBAccessor::Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int t
       o->UpdatePathLabel();
       o->NotifyGeometryChanged();
       break;
+    case pb_SameShapeAxis: o->SameShapeAxisChanged(); break;
     case pb_LinkToSpline:
       if (snap.pblock != nullptr) snap.current.linkToSpline = snap.pblock->GetInt(pb_LinkToSpline, snap.time);
       break;

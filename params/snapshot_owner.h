@@ -32,4 +32,6 @@ class TR_Owner {
   virtual void UpdatePathLabel() {}
   // The Modulation rollout's controls follow the modulation switch.
   virtual void EnableModulationControls(bool on) { (void)on; }
+  // SameShapeAxis was set: with it on, every node takes the selected node's shape axis.
+  virtual void SameShapeAxisChanged() {}
 };

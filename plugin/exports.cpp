@@ -3,6 +3,7 @@
 #include <string>
 
 #include "plugin/class_desc.h"
+#include "plugin/explode.h"
 #include "plugin/strings.h"
 
 namespace {
@@ -24,7 +25,11 @@ ClassDesc* LibClassDesc(int i) { return i == 0 ? GetTressorDesc() : nullptr; }
 
 unsigned long LibVersion() { return kHostApiVersion; }
 
-int LibInitialize() { return 1; }
+// The explode buttons of the Distribution rollout reach the plug-in's explode tool.
+int LibInitialize() {
+  InstallExplodeService();
+  return 1;
+}
 
 int LibShutdown() { return 1; }
 

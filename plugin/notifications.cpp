@@ -5,7 +5,11 @@
 #include "host/hold.h"
 #include "host/node.h"
 #include "host/render_context.h"
+#include "host/ui_services.h"
+#include "params/param_ids.h"
 #include "plugin/tressor.h"
+#include "ui/node_list.h"
+#include "ui/pick_mode.h"
 
 const int kTressorNotifyCodes[13] = {
     NOTIFY_FILE_PRE_OPEN,    NOTIFY_FILE_POST_OPEN,  NOTIFY_PRE_RENDERFRAME, NOTIFY_NODES_PRE_DELETE,
@@ -15,6 +19,100 @@ const int kTressorNotifyCodes[13] = {
 };
 
 namespace {
+
+// The deletion report shared by every object: one line per node taken from an object,
+// shown once after the deletion.
+std::wstring gDeletionReport;
+int gDeletionLines = 0;
+
+// Opens the object's outer undo step for a deletion, once; true when this call opened it.
+bool OpenDeletionBracket(Tressor& t) {
+  if (t.undo.bracketOpen) return false;
+  BeginUndo(t.undo, true);
+  t.undo.bracketOpen = true;
+  return true;
+}
+
+void PreDeletion(Tressor& t, Tab<INode*>* nodes) {
+  t.deletionInProgress = true;
+  // An object not yet evaluated has not looked for its node: it does so now, so that its
+  // lists lose the deleted nodes too.
+  INode* own = t.nodeDeleted ? nullptr : t.FindOwnNode();
+  if (own == nullptr || t.nodeDeleted || nodes == nullptr || t.pblock2 == nullptr) return;
+  t.nodeDeleted = false;
+  IParamBlock2& pb = *t.pblock2;
+  const std::wstring ownName = own->GetName().data();
+  std::wstring report;
+  int lines = 0;
+  bool drop = false;
+  bool opened = false;  // only a step opened here is closed here, never one of the caller's
+  auto line = [&](INode* n) {
+    report += std::wstring(n->GetName().data()) + L" from " + ownName + L"\n";
+    ++lines;
+  };
+  for (INode* n : *nodes) {
+    if (n == nullptr) continue;
+    if (n == own) {
+      EndPickMode(&t);  // nothing is picked for an object whose node goes
+      if (!t.nodeInDeletionSet) {
+        t.nodeDeleted = true;
+        t.SetOwnNode(nullptr);
+        drop = true;
+      }
+      break;
+    }
+    const bool isPath = n == pb.GetINode(pb_path);
+    if (t.pathDeleted || isPath) {
+      t.pathDeleted = true;
+      if (isPath && pb.Count(pb_NodeList) == 0) line(n);
+    }
+    for (int j = 0; j < pb.Count(pb_NodeList); ++j) {
+      if (pb.GetINode(pb_NodeList, 0, j) != n && !isPath) continue;
+      line(n);
+      if (isPath) break;
+      opened = OpenDeletionBracket(t) || opened;
+      RemoveNodeEverywhere(t, n);
+    }
+    for (int k = 0; k < pb.Count(pb_ExplodeNodes);) {
+      if (pb.GetINode(pb_ExplodeNodes, 0, k) != n) {
+        ++k;
+        continue;
+      }
+      BeginUndo(t.undo, false);
+      pb.Delete(pb_ExplodeNodes, k, 1);
+      AcceptUndo(t.undo, t.RolloutString(1061));
+    }
+    if (pb.GetINode(pb_ExplodeGroup) == n) {
+      BeginUndo(t.undo, false);
+      pb.SetValue(pb_ExplodeGroup, 0, static_cast<INode*>(nullptr));
+      AcceptUndo(t.undo, t.RolloutString(1061));
+    }
+  }
+  if (opened && theHold.Holding() && t.undo.holdDepth > 0) AcceptUndo(t.undo, t.RolloutString(1061));
+  if (!drop) {
+    gDeletionReport += report;
+    gDeletionLines += lines;
+  }
+}
+
+void PostDeletion(Tressor& t) {
+  t.deletionInProgress = false;
+  // The bracket closes whatever became of the object's node, or later edits would find it
+  // still open and record nothing.
+  t.undo.bracketOpen = false;
+  if (t.OwnNode() == nullptr || t.nodeDeleted) return;
+  t.nodeDeleted = false;
+  t.nodeInDeletionSet = false;
+  if (t.pathDeleted && t.pblock2 != nullptr) t.pblock2->SetValue(pb_path, 0, static_cast<INode*>(nullptr));
+  t.pathDeleted = false;
+  if (gDeletionLines != 0) {
+    gDeletionLines = 0;
+    const std::wstring text =
+        L"Node(s) will be deleted: \n" + gDeletionReport + L"\nIf this was not intended, hit OK and then CTRL + Z";
+    MessageBoxW(GetCOREInterface()->GetMAXHWnd(), text.c_str(), L"Warning!", MB_ICONERROR | MB_OK);
+  }
+  gDeletionReport.clear();
+}
 
 bool Replaying() { return theHold.RestoreOrRedoing() && !theHold.Holding(); }
 
@@ -79,8 +177,10 @@ void TressorNotify(void* param, NotifyInfo* info) {
       }
       break;
     case NOTIFY_NODES_PRE_DELETE:
+      if (!Replaying()) PreDeletion(*t, static_cast<Tab<INode*>*>(info->callParam));
+      break;
     case NOTIFY_NODES_POST_DELETE:
-      // Removing deleted nodes from the object's lists comes with the node-list rollout.
+      if (!Replaying()) PostDeletion(*t);
       break;
     default:
       General(*t, *info);

@@ -15,6 +15,11 @@
 #include "plugin/create_callback.h"
 #include "plugin/notifications.h"
 #include "plugin/strings.h"
+#include "ui/node_list.h"
+#include "ui/node_setting_writer.h"
+#include "ui/path_rollout.h"
+#include "ui/pick_mode.h"
+#include "ui/rollout_procs.h"
 
 namespace {
 
@@ -34,6 +39,7 @@ Tressor::Tressor() : timeCallback(this) {
 }
 
 Tressor::~Tressor() {
+  ForgetPickOwner(this);
   if (TheCreateCallBack()->object == this) TheCreateCallBack()->SetObj(nullptr);
   UnregisterHandlers();
   GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback);
@@ -184,8 +190,11 @@ bool Tressor::WatchersReportChange() {
 RefResult Tressor::NotifyRefChanged(const Interval& changeInt, ReferenceTarget* target, PartID& part,
                                     RefMessage message, bool propagate) {
   if (theHold.RestoreOrRedoing()) {
-    pickMode = 0;  // a replay ends any pick mode
+    if (pickActive) EndPickMode(this);  // a replay ends any pick mode
     rebuildPending = true;
+    // The node list follows the restored block once it is consistent again.
+    if (IsReplayingUndo() && target == pblock2 && pblock2 != nullptr && reader != nullptr && reader->nodeListView != nullptr)
+      RebuildNodeList(*this);
     return REF_DONTCARE;
   }
   if (target != pblock2 || pblock2 == nullptr) {
@@ -213,7 +222,7 @@ RefResult Tressor::NotifyRefChanged(const Interval& changeInt, ReferenceTarget* 
     if (watched) rebuildPending = true;
     return REF_SUCCEED;
   }
-  if (!listUpdating) pickMode = 0;
+  if (!listUpdating && pickMode > 1) SwitchPickMode(this, 1);
   if (id != pb_shape_axis) rebuildPending = true;
   return REF_SUCCEED;
 }
@@ -226,11 +235,14 @@ Object* Tressor::ConvertToType(TimeValue t, Class_ID id) {
 
 void Tressor::BeginEditParams(Interface* iface, int flags, Animatable* prev) {
   SimpleSpline::BeginEditParams(iface, flags, prev);
+  if (iface != nullptr && iface->GetCommandMode()->ID() == 600) creating = true;  // object creation
   ip = iface;
   GetTressorDesc()->BeginEditParams(iface, this, flags, prev);
+  AttachRolloutProcs(this, &TressorParamsDesc());
 }
 
 void Tressor::EndEditParams(Interface* iface, int flags, Animatable* next) {
+  EndPickMode(this);  // its buttons go with the rollouts
   GetTressorDesc()->EndEditParams(iface, this, flags, next);
   SimpleSpline::EndEditParams(iface, flags, next);
   ip = nullptr;
@@ -247,3 +259,27 @@ void Tressor::RegisterHandlers() {
 void Tressor::UnregisterHandlers() {
   for (int code : kTressorNotifyCodes) UnRegisterNotification(&TressorNotify, this, code);
 }
+
+void Tressor::NodeAppended(int tabIndex) { OnNodeAppended(*this, tabIndex); }
+
+void Tressor::NodeRemoved(int tabIndex) { OnNodeRemoved(*this, tabIndex); }
+
+void Tressor::NodeItemChanged(int position) {
+  if (reader == nullptr || pblock2 == nullptr || position < 0 || position >= reader->orders.Count() ||
+      position >= reader->nodes.Count())
+    return;
+  const int k = reader->orders[position].tabIndex;
+  if (k < 0 || k >= pblock2->Count(pb_NodeList)) return;
+  SetListItemText(reader->nodeListView, pblock2->GetINode(pb_NodeList, 0, k), position, reader->nodes[position].disabled != 0);
+}
+
+void Tressor::RefreshRolloutControls() {
+  UpdateShapesControls(*this);
+  UpdateTransformControls(this);
+}
+
+void Tressor::EnableModulationControls(bool on) { EnableModulationRolloutControls(this, on); }
+
+void Tressor::UpdatePathLabel() { ::UpdatePathLabel(*this); }
+
+void Tressor::SameShapeAxisChanged() { PropagateShapeAxis(*this); }

@@ -95,10 +95,16 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   TR_ParamReader* Snapshot() override { return reader; }
   bool KnowsOwnNode() override { return OwnNode() != nullptr; }
   void SetRebuildPending(bool pending) override { rebuildPending = pending; }
-  void RefreshRolloutControls() override {}
+  void RefreshRolloutControls() override;
   void NotifyGeometryChanged() override;
   void SetIconSize(float size) override { iconSize = size; }
   void SetListUpdating(bool updating) override { listUpdating = updating; }
+  void NodeAppended(int tabIndex) override;
+  void NodeRemoved(int tabIndex) override;
+  void NodeItemChanged(int position) override;
+  void EnableModulationControls(bool on) override;
+  void UpdatePathLabel() override;
+  void SameShapeAxisChanged() override;
 
   // TR_RolloutOwner
   TR_ParamReader* RolloutSnapshot() override { return reader; }

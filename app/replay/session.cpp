@@ -1,0 +1,334 @@
+#include "app/replay/session.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "app/replay/rollouts.h"
+#include "app/replay/state.h"
+#include "host/core_interface.h"
+#include "host/hold.h"
+#include "host/node.h"
+#include "host/object.h"
+#include "host/param_block.h"
+#include "host/plugin_registry.h"
+#include "host/scene_file.h"
+#include "host/ui_services.h"
+#include "host/user_actions.h"
+#include "host/utf8.h"
+#include "plugin/class_desc.h"
+#include "plugin/create_callback.h"
+#include "params/params_block.h"
+#include "plugin/tressor.h"
+
+namespace tressor::replay {
+
+namespace {
+
+Interface* Core() { return GetCOREInterface(); }
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+HWND RolloutDialog(const std::string& rollout) {
+  if (!IsRolloutWord(rollout)) throw ReplayError("unknown rollout " + Quoted(rollout));
+  const int panel = FindPanel(rollout);
+  if (panel < 0) throw ReplayError("the " + rollout + " rollout is not open");
+  return PanelDialog(panel);
+}
+
+void Require(UserResult r, const std::string& rollout, int control) {
+  if (r != UserResult::Done)
+    throw ReplayError("control " + std::to_string(control) + " of the " + rollout + " rollout: " + UserResultText(r));
+}
+
+// A knot moved with its handles: the knot before and after.
+class KnotRestore : public RestoreObj {
+ public:
+  struct Knot {
+    Point3 point, in, out;
+  };
+  KnotRestore(uint32_t node, int spline, int knot, Knot before, Knot after)
+      : node_(node), spline_(spline), knot_(knot), before_(before), after_(after) {}
+  void Restore(int) override { Put(before_); }
+  void Redo() override { Put(after_); }
+  WStr Description() const override { return WStr(L"Move knot"); }
+
+  static void Apply(SplineShape& shape, int spline, int knot, const Knot& k) {
+    Spline3D* s = shape.shape.GetSpline(spline);
+    s->SetKnotPoint(knot, k.point);
+    s->SetInVec(knot, k.in);
+    s->SetOutVec(knot, k.out);
+    s->InvalidateGeomCache();
+    shape.NotifyGeometryChanged();
+  }
+
+ private:
+  void Put(const Knot& k) const {
+    INode* node = Core()->GetINodeByHandle(node_);
+    auto* shape = node != nullptr ? dynamic_cast<SplineShape*>(node->GetObjectRef()) : nullptr;
+    if (shape == nullptr || spline_ >= shape->shape.SplineCount() || knot_ >= shape->shape.GetSpline(spline_)->KnotCount())
+      return;
+    Apply(*shape, spline_, knot_, k);
+  }
+  uint32_t node_;
+  int spline_, knot_;
+  Knot before_, after_;
+};
+
+float Number(const nlohmann::json& v, const std::string& param) {
+  if (v.is_number()) return v.get<float>();
+  if (v.is_boolean()) return v.get<bool>() ? 1.0f : 0.0f;
+  throw ReplayError("parameter " + param + ": the value must be a number");
+}
+
+}  // namespace
+
+Session::Session() = default;
+
+Session::~Session() { CloseRollouts(); }
+
+INode* Session::NodeNamed(const std::string& name) const {
+  INode* n = Core()->GetScene().FindNode(WStr(WideFromUtf8(name)));
+  if (n == nullptr) throw ReplayError("unknown node " + Quoted(name));
+  return n;
+}
+
+void Session::OpenRollouts(Tressor* obj) {
+  if (obj == edited_) return;
+  CloseRollouts();
+  edited_ = obj;
+  editedHandle_ = obj->FindOwnNode() != nullptr ? obj->FindOwnNode()->GetHandle() : 0;
+  obj->BeginEditParams(Core(), 0, nullptr);
+}
+
+void Session::CloseRollouts() {
+  if (edited_ == nullptr) return;
+  Tressor* obj = edited_;
+  edited_ = nullptr;
+  editedHandle_ = 0;
+  obj->EndEditParams(Core(), 0, nullptr);
+}
+
+void Session::CheckEdited() {
+  if (edited_ == nullptr) return;
+  INode* n = Core()->GetINodeByHandle(editedHandle_);
+  if (n == nullptr || n->GetObjectRef() != edited_) CloseRollouts();
+}
+
+void Session::Select(const std::string& name) {
+  INode* node = NodeNamed(name);
+  auto* obj = dynamic_cast<Tressor*>(node->GetObjectRef());
+  if (obj != edited_) CloseRollouts();
+  theHold.Begin();
+  Core()->SelectNode(node, true);
+  theHold.Accept(WStr(L"Select"));
+  if (obj != nullptr) OpenRollouts(obj);
+}
+
+void Session::Deselect() {
+  CloseRollouts();
+  theHold.Begin();
+  Core()->ClearNodeSelection();
+  theHold.Accept(WStr(L"Select"));
+}
+
+void Session::Create(const std::string& name, Point3 press, Point3 drag, Point3 release) {
+  if (name.empty()) throw ReplayError("a new object needs a name");
+  if (Core()->GetScene().FindNode(WStr(WideFromUtf8(name))) != nullptr)
+    throw ReplayError("a node named " + Quoted(name) + " exists already");
+  auto* obj = static_cast<Tressor*>(ThePluginRegistry().Create(SHAPE_CLASS_ID, TRESSOR_CLASS_ID));
+  if (obj == nullptr) throw ReplayError("the Tressor class is not loaded");
+  CloseRollouts();
+  theHold.Begin();
+  INode* node = Core()->CreateObjectNode(obj);
+  if (node == nullptr) {
+    theHold.Cancel();
+    delete obj;
+    throw ReplayError("the object could not be created");
+  }
+  node->SetName(WStr(WideFromUtf8(name)));
+  ViewExp* vpt = Core()->GetActiveViewExp();
+  GraphicsWindow* gw = vpt->getGW();
+  CreateMouseCallBack* cb = obj->GetCreateMouseCallBack();
+  Matrix3 mat = node->GetNodeTM(Core()->GetTime());
+  // Press, drag, release, and the first event after the release.
+  const struct {
+    int msg, point;
+    Point3 at;
+  } events[] = {{MOUSE_POINT, 0, press}, {MOUSE_MOVE, 1, drag}, {MOUSE_POINT, 1, release}, {MOUSE_MOVE, 2, release}};
+  for (const auto& e : events) {
+    const int r = cb->proc(vpt, e.msg, e.point, 0, gw->worldToScreen(e.at), mat);
+    node->SetNodeTM(Core()->GetTime(), mat);
+    if (r != CREATE_CONTINUE) break;
+  }
+  obj->FindOwnNode();
+  theHold.Accept(WStr(L"Create"));
+  Select(name);
+}
+
+void Session::Button(const std::string& rollout, int control) {
+  Require(UserClick(RolloutDialog(rollout), control), rollout, control);
+  CheckEdited();
+}
+
+void Session::Check(const std::string& rollout, int control, bool value) {
+  Require(UserSetCheck(RolloutDialog(rollout), control, value), rollout, control);
+  CheckEdited();
+}
+
+void Session::Combo(const std::string& rollout, int control, int index) {
+  Require(UserSelectCombo(RolloutDialog(rollout), control, index), rollout, control);
+  CheckEdited();
+}
+
+void Session::Spinner(const std::string& rollout, int control, float value) {
+  Require(UserSetSpinner(RolloutDialog(rollout), control, value), rollout, control);
+  CheckEdited();
+}
+
+void Session::ListSelect(int item) {
+  Require(UserClickListItem(RolloutDialog("Shapes"), kShapesListID, item), "Shapes", kShapesListID);
+}
+
+void Session::Pick(const std::string& name) {
+  INode* node = NodeNamed(name);
+  if (Core()->GetActivePickModeID() == 0) throw ReplayError("no pick mode is active");
+  Core()->ClickNodeInViewport(node);
+  CheckEdited();
+}
+
+void Session::RightClick() { Core()->RightClickInViewport(); }
+
+void Session::Set(const std::string& object, const std::string& param, const nlohmann::json& value,
+                  std::optional<int> index) {
+  INode* node = NodeNamed(object);
+  auto* obj = dynamic_cast<Tressor*>(node->GetObjectRef());
+  if (obj == nullptr || obj->pblock2 == nullptr) throw ReplayError(Quoted(object) + " is not a Tressor");
+  IParamBlock2& block = *obj->pblock2;
+  const ParamID id = ParamIDFromTableName(WideFromUtf8(param));
+  const ParamDef* def = id < 0 ? nullptr : block.GetDesc()->GetParamDefByID(id);
+  if (def == nullptr) throw ReplayError("unknown parameter " + Quoted(param));
+  int i = 0;
+  if (IsTabType(def->type)) {
+    if (!index) throw ReplayError("parameter " + param + " is a table: an index is needed");
+    if (*index < 0 || *index >= block.Count(def->id))
+      throw ReplayError("parameter " + param + ": index " + std::to_string(*index) + " is out of range");
+    i = *index;
+  } else if (index) {
+    throw ReplayError("parameter " + param + " is not a table: no index is taken");
+  }
+  const TimeValue t = Core()->GetTime();
+  switch (BaseType(def->type)) {
+    case TYPE_FLOAT: block.SetValue(def->id, t, Number(value, param), i); break;
+    case TYPE_INT:
+    case TYPE_BOOL: {
+      const float v = Number(value, param);
+      if (v != std::floor(v)) throw ReplayError("parameter " + param + ": the value must be a whole number");
+      block.SetValue(def->id, t, static_cast<int>(v), i);
+      break;
+    }
+    case TYPE_POINT3: {
+      if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
+          !value[2].is_number())
+        throw ReplayError("parameter " + param + ": the value must be three numbers");
+      block.SetValue(def->id, t, Point3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>()), i);
+      break;
+    }
+    case TYPE_INODE: {
+      if (!value.is_null() && !value.is_string())
+        throw ReplayError("parameter " + param + ": the value must be a node name or null");
+      INode* target = value.is_null() ? nullptr : NodeNamed(value.get<std::string>());
+      block.SetValue(def->id, t, target, i);
+      break;
+    }
+    default: throw ReplayError("parameter " + param + " cannot be set");
+  }
+  CheckEdited();
+}
+
+TimeValue Session::FrameTicks(double frame) const {
+  return static_cast<TimeValue>(std::llround(frame * kTicksPerSecond / Core()->GetFrameRate()));
+}
+
+void Session::SetTime(TimeValue ticks) { Core()->SetTime(ticks); }
+
+void Session::SetFrame(double frame) { SetTime(FrameTicks(frame)); }
+
+void Session::Undo() {
+  theHold.Undo();
+  CheckEdited();
+}
+
+void Session::Redo() {
+  theHold.Redo();
+  CheckEdited();
+}
+
+void Session::Delete(const std::vector<std::string>& names) {
+  Tab<INode*> nodes;
+  for (const std::string& name : names) {
+    INode* n = NodeNamed(name);
+    nodes.Append(1, &n);
+  }
+  for (INode* n : nodes)
+    if (edited_ != nullptr && n->GetHandle() == editedHandle_) CloseRollouts();
+  Core()->DeleteNodes(nodes);
+  CheckEdited();
+}
+
+void Session::MoveKnot(const std::string& name, int spline, int knot, Point3 point) {
+  INode* node = NodeNamed(name);
+  auto* shape = dynamic_cast<SplineShape*>(node->GetObjectRef());
+  if (shape == nullptr) throw ReplayError(Quoted(name) + " is not a spline shape");
+  if (spline < 0 || spline >= shape->shape.SplineCount())
+    throw ReplayError("spline " + std::to_string(spline) + " of " + Quoted(name) + " is out of range");
+  Spline3D* s = shape->shape.GetSpline(spline);
+  if (knot < 0 || knot >= s->KnotCount())
+    throw ReplayError("knot " + std::to_string(knot) + " of spline " + std::to_string(spline) + " of " + Quoted(name) +
+                      " is out of range");
+  const KnotRestore::Knot before{s->GetKnotPoint(knot), s->GetInVec(knot), s->GetOutVec(knot)};
+  const Point3 d = point - before.point;
+  const KnotRestore::Knot after{point, before.in + d, before.out + d};
+  theHold.Begin();
+  theHold.Put(new KnotRestore(node->GetHandle(), spline, knot, before, after));
+  KnotRestore::Apply(*shape, spline, knot, after);
+  theHold.Accept(WStr(L"Move knot"));
+}
+
+void Session::MoveNode(const std::string& name, Point3 position) {
+  INode* node = NodeNamed(name);
+  Matrix3 tm = node->GetNodeTM(Core()->GetTime());
+  tm.SetTrans(position);
+  theHold.Begin();
+  node->SetNodeTM(Core()->GetTime(), tm);
+  theHold.Accept(WStr(L"Move"));
+}
+
+void Session::Render(double frame) { Core()->RenderFrame(FrameTicks(frame)); }
+
+void Session::Save(const std::string& file) {
+  std::string error;
+  if (!SaveSceneFile(file, &error)) throw ReplayError("cannot save " + file + ": " + error);
+}
+
+void Session::Load(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ReplayError("cannot open " + file);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string data = bytes.str();
+  if (!IsSceneFile(data)) throw ReplayError(file + " is not a scene saved by the host");
+  CloseRollouts();
+  std::string error;
+  if (!LoadSceneBytes(data, &error)) throw ReplayError("cannot load " + file + ": " + error);
+  // The host shows the rollouts of a loaded scene's selected Tressor.
+  if (Core()->GetSelNodeCount() == 1)
+    if (auto* obj = dynamic_cast<Tressor*>(Core()->GetSelNode(0)->GetObjectRef())) OpenRollouts(obj);
+}
+
+nlohmann::ordered_json Session::State() {
+  CheckEdited();
+  return SceneState(TakeShownMessages(), edited_);
+}
+
+}  // namespace tressor::replay

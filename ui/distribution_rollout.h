@@ -1,0 +1,32 @@
+#pragma once
+// The Distribution rollout (map 2). Its spinners and check boxes are bound by the parameter
+// block; the procedure runs the explode tool's three buttons and keeps two of them enabled
+// only while a previous explode left nodes behind.
+//
+// The explode tool belongs to the plug-in object, so the rollout reaches it through the
+// service the object registers with SetExplodeService; without one the buttons do nothing.
+
+#include "host/param_map.h"
+
+class TR_RolloutOwner;
+
+struct TR_ExplodeService {
+  void (*explode)(TR_RolloutOwner& owner, bool replacePrevious) = nullptr;
+  void (*selectExploded)(TR_RolloutOwner& owner) = nullptr;
+};
+// Replaces the service the explode buttons call and returns the previous one.
+TR_ExplodeService SetExplodeService(TR_ExplodeService service);
+
+class TressorDistributionDlgProc : public ParamMap2UserDlgProc {
+ public:
+  explicit TressorDistributionDlgProc(TR_RolloutOwner* owner) : owner_(owner) {}
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DeleteThis() override { delete this; }
+
+ private:
+  TR_RolloutOwner* owner_;
+};
+
+// Buttons 1179 (explode again) and 1178 (select exploded) are enabled exactly when the
+// owner's ExplodeNodes holds an entry; 1100 (explode) is always enabled.
+void UpdateExplodeButtons(HWND dialog, TR_RolloutOwner& o);

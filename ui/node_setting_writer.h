@@ -1,0 +1,11 @@
+#pragma once
+// The one writer behind the per-node controls of the Shapes and Transform rollouts: the
+// selected node's element of the snapshot changes at once and the matching per-node
+// parameter is written as one undo step.
+
+class TR_RolloutOwner;
+
+// Writes the setting of control `controlID` for the node at list position p.
+void ApplyNodeSetting(TR_RolloutOwner& o, int controlID, float value, int p);
+// With SameShapeAxis on, every node takes the selected node's shape_axis.
+void PropagateShapeAxis(TR_RolloutOwner& o);

@@ -1,0 +1,30 @@
+#pragma once
+// The Path rollout (map 1): picking the path node, selecting or removing it, the link
+// between the object and its path. Its two combo boxes are bound by the parameter block.
+
+#include "host/param_map.h"
+
+class INode;
+class TR_RolloutOwner;
+
+class TressorPathDlgProc : public ParamMap2UserDlgProc {
+ public:
+  explicit TressorPathDlgProc(TR_RolloutOwner* owner) : owner_(owner) {}
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DeleteThis() override { delete this; }
+  // The map asks for an update after every change of the block, also while an undo or redo
+  // is replayed: the label shows the path node in force again.
+  void Update(TimeValue t) override;
+
+ private:
+  void Command(HWND hWnd, int id, unsigned code);
+  TR_RolloutOwner* owner_;
+};
+
+// Reads the path node into the snapshot and, while the rollout is open, shows its name (or
+// "no path selected") in the label; an unchanged text is not written again.
+void UpdatePathLabel(TR_RolloutOwner& o);
+// The path becomes `node` (null removes it); the snapshot and the label follow.
+void SetPathNode(TR_RolloutOwner& o, INode* node);
+// The label's text for a path node: its name, at most 199 characters.
+std::wstring PathLabelText(INode* node);

@@ -1,0 +1,288 @@
+// The Transform rollout's procedure and refreshes.
+
+#include "ui/transform_rollout.h"
+
+#include <string>
+
+#include "host/controls.h"
+#include "host/core_interface.h"
+#include "host/custom_controls.h"
+#include "host/param_block.h"
+#include "host/ui_services.h"
+#include "params/param_ids.h"
+#include "params/param_reader.h"
+#include "ui/node_list.h"
+#include "ui/node_setting_writer.h"
+#include "ui/rollout_owner.h"
+#include "ui/rollout_panel.h"
+
+namespace {
+
+struct SpinnerRow {
+  int spinner, edit;
+  float minimum, maximum, reset, scale;  // scale 0: the host's default
+  int param;
+};
+
+constexpr SpinnerRow kRows[kTransformSpinnerCount] = {
+    {1070, 1069, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeX},
+    {1073, 1072, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeY},
+    {1076, 1075, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeZ},
+    {1019, 1018, -100.0f, 100.0f, 0.0f, 0.0f, pb_OffsetX},
+    {1022, 1021, -10000.0f, 10000.0f, 0.0f, 0.0f, pb_OffsetY},
+    {1025, 1024, -10000.0f, 10000.0f, 0.0f, 0.0f, pb_OffsetZ},
+    {1029, 1028, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationX},
+    {1032, 1031, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationY},
+    {1035, 1034, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationZ},
+    {1145, 1144, 1.0f, 100000.0f, 1.0f, 0.01f, pb_PivotVertex},
+};
+constexpr int kVertexRow = 9;
+
+constexpr int kFirstAlignment = 1080;
+constexpr int kLastAlignment = 1088;
+constexpr int kLockButton = 1131;
+constexpr int kVertexLabel = 1146;
+constexpr int kPivotCombo = 1152;
+constexpr int kCopyPivotButton = 1184;
+constexpr int kEditUndoName = 1163;
+
+// The selected element, or null when the rollout is closed or no node is selected.
+const ZR_param_values_tab* Selected(TR_RolloutOwner& o, TR_ParamReader*& snap, TransformSpinnerTable*& table) {
+  snap = o.RolloutSnapshot();
+  if (snap == nullptr || snap->transformControls == nullptr || snap->transformRollout == nullptr) return nullptr;
+  const int s = snap->current.selectedNode;
+  if (s < 0 || s >= snap->nodes.Count()) return nullptr;
+  table = static_cast<TransformSpinnerTable*>(snap->transformControls);
+  return &snap->nodes[s];
+}
+
+void WithButton(HWND dialog, int id, auto&& action) {
+  if (ICustButton* b = GetICustButton(GetDlgItem(dialog, id))) {
+    action(*b);
+    ReleaseICustButton(b);
+  }
+}
+
+// Every alignment button enabled, check type, highlighted with the theme's colour and
+// unchecked; then `checked` (an alignment button's ID) checked.
+void ResetAlignmentButtons(HWND dialog, int checked) {
+  const COLORREF highlight = GetColorManager()->GetColor(kColorPressedButton);
+  for (int id = kFirstAlignment; id <= kLastAlignment; ++id) {
+    WithButton(dialog, id, [&](ICustButton& b) {
+      b.Enable(TRUE);
+      b.SetType(CBT_CHECK);
+      b.SetHighlightColor(highlight);
+      b.SetCheck(id == checked ? TRUE : FALSE);
+    });
+  }
+}
+
+void EnableAlignmentButtons(HWND dialog, bool on) {
+  for (int id = kFirstAlignment; id <= kLastAlignment; ++id) WithButton(dialog, id, [&](ICustButton& b) { b.Enable(on ? TRUE : FALSE); });
+}
+
+int SelectedTabIndex(const TR_ParamReader& snap) {
+  const int s = snap.current.selectedNode;
+  return s >= 0 && s < snap.orders.Count() ? snap.orders[s].tabIndex : -1;
+}
+
+}  // namespace
+
+// A procedure replaced while its dialog is open gets no WM_DESTROY: the table it published
+// must not outlive it.
+TressorTransformDlgProc::~TressorTransformDlgProc() {
+  Unpublish();
+  ReleaseInterfaces();
+}
+
+void TressorTransformDlgProc::Unpublish() {
+  if (!published_) return;
+  published_ = false;
+  if (owner_ == nullptr) return;
+  if (TR_ParamReader* snap = owner_->RolloutSnapshot()) {
+    if (snap->transformControls == &table_) snap->transformControls = nullptr;
+  }
+}
+
+void TressorTransformDlgProc::ReleaseInterfaces() {
+  for (int i = 0; i < kTransformSpinnerCount; ++i) {
+    if (table_.spinners[i] != nullptr) ReleaseISpinner(table_.spinners[i]);
+    if (edits_[i] != nullptr) ReleaseICustEdit(edits_[i]);
+    table_.spinners[i] = nullptr;
+    edits_[i] = nullptr;
+  }
+}
+
+INT_PTR TressorTransformDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
+  switch (msg) {
+    case WM_INITDIALOG:
+      InitDialog(map, hWnd);
+      return TRUE;
+    case WM_DESTROY:
+      Unpublish();
+      if (TR_ParamReader* snap = owner_->RolloutSnapshot()) {
+        if (snap->transformRollout == hWnd) snap->transformRollout = nullptr;
+      }
+      ReleaseInterfaces();
+      return FALSE;
+    case WM_COMMAND:
+      Command(hWnd, LOWORD(wParam), HIWORD(wParam));
+      return FALSE;
+    case CC_SPINNER_CHANGE:
+      SpinnerChange(LOWORD(wParam), reinterpret_cast<const ISpinnerControl*>(lParam));
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void TressorTransformDlgProc::InitDialog(IParamMap2* map, HWND hWnd) {
+  SetupRolloutPanel(owner_->creating, true, map, hWnd);
+  TR_ParamReader* snap = owner_->RolloutSnapshot();
+  if (snap == nullptr) return;
+  snap->transformRollout = hWnd;
+  HWND combo = GetDlgItem(hWnd, kPivotCombo);
+  SendMessageW(combo, CB_RESETCONTENT);
+  for (int id : {1153, 1154, 1155}) {
+    const std::wstring text = owner_->RolloutString(id);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  UpdateShapesControls(*owner_);
+  snap->SetParamBlock(owner_->RolloutBlock());
+  InitTransformSpinners(hWnd);
+  UpdateTransformControls(*owner_);
+}
+
+void TressorTransformDlgProc::InitTransformSpinners(HWND hWnd) {
+  ReleaseInterfaces();
+  if (TR_ParamReader* snap = owner_->RolloutSnapshot()) {
+    snap->transformControls = &table_;
+    published_ = true;
+  }
+  for (int i = 0; i < kTransformSpinnerCount; ++i) {
+    const SpinnerRow& row = kRows[i];
+    edits_[i] = GetICustEdit(GetDlgItem(hWnd, row.edit));
+    ISpinnerControl* s = table_.spinners[i] = GetISpinner(GetDlgItem(hWnd, row.spinner));
+    if (s == nullptr) continue;
+    if (row.scale > 0.0f) s->SetScale(row.scale);
+    s->SetLimits(row.minimum, row.maximum, FALSE);
+    s->SetResetValue(row.reset);
+    s->SetValue(0.0f, FALSE);
+    if (edits_[i] != nullptr) s->LinkToEdit(edits_[i]->GetHwnd(), EDITTYPE_FLOAT);
+  }
+}
+
+void TressorTransformDlgProc::Command(HWND hWnd, int id, unsigned code) {
+  TR_ParamReader* snap = owner_->RolloutSnapshot();
+  if (snap == nullptr) return;
+  const int p = snap->current.selectedNode;
+  const bool valid = snap->nodes.Count() > 0 && p >= 0 && p < snap->nodes.Count();
+  if (id >= kFirstAlignment && id <= kLastAlignment) {
+    ApplyNodeSetting(*owner_, kFirstAlignment, static_cast<float>(id - kFirstAlignment), p);
+    ResetAlignmentButtons(hWnd, id);
+    return;
+  }
+  switch (id) {
+    case kLockButton:
+      if (code == BN_CLICKED && valid) ApplyNodeSetting(*owner_, kLockButton, snap->nodes[p].lockScale ? 0.0f : 1.0f, p);
+      break;
+    case kPivotCombo:
+      if (code == CBN_SELCHANGE) {
+        const LRESULT index = SendMessageW(GetDlgItem(hWnd, kPivotCombo), CB_GETCURSEL);
+        if (index >= 0) ApplyNodeSetting(*owner_, kPivotCombo, static_cast<float>(index), p);
+      }
+      break;
+    case kCopyPivotButton: CopyPivotToAll(*owner_); break;
+    default: break;
+  }
+}
+
+void TressorTransformDlgProc::SpinnerChange(int id, const ISpinnerControl* spinner) {
+  TR_ParamReader* snap = owner_->RolloutSnapshot();
+  if (snap == nullptr || spinner == nullptr) return;
+  const int p = snap->current.selectedNode;
+  if (snap->nodes.Count() == 0 || p < 0 || p >= snap->nodes.Count()) return;
+  for (const SpinnerRow& row : kRows) {
+    if (row.spinner == id) {
+      ApplyNodeSetting(*owner_, id, spinner->GetFVal(), p);
+      return;
+    }
+  }
+}
+
+void UpdateTransformControls(TR_RolloutOwner& o) {
+  TR_ParamReader* snap = nullptr;
+  TransformSpinnerTable* table = nullptr;
+  const ZR_param_values_tab* e = Selected(o, snap, table);
+  if (e == nullptr) return;
+  HWND dialog = snap->transformRollout;
+  ResetAlignmentButtons(dialog, kFirstAlignment + e->pivotPosition);
+  const float values[kTransformSpinnerCount] = {e->size.x,     e->size.y,     e->size.z,     e->offset.x,   e->offset.y,
+                                                e->offset.z,   e->rotation.x, e->rotation.y, e->rotation.z, e->pivotVertex};
+  IParamBlock2* block = o.RolloutBlock();
+  const int tabIndex = SelectedTabIndex(*snap);
+  for (int i = 0; i < kTransformSpinnerCount; ++i) {
+    ISpinnerControl* s = table->spinners[i];
+    if (s == nullptr) continue;
+    s->SetValue(values[i], FALSE);
+    const bool key = block != nullptr && tabIndex >= 0 && tabIndex < block->Count(kRows[i].param) &&
+                     block->KeyFrameAtTime(kRows[i].param, snap->time, tabIndex);
+    s->SetKeyBrackets(key ? TRUE : FALSE);
+  }
+  WithButton(dialog, kLockButton, [&](ICustButton& b) {
+    b.SetType(CBT_CHECK);
+    b.SetCheck(e->lockScale ? TRUE : FALSE);
+  });
+  EnableAlignmentButtons(dialog, e->pivotType == 0 && !e->disabled);
+  UpdateDisabledState(o);
+  if (ISpinnerControl* s = table->spinners[kVertexRow]) s->Enable(e->pivotType == 2 && !e->disabled ? TRUE : FALSE);
+  UpdateVertexLabel(o);
+}
+
+void UpdateDisabledState(TR_RolloutOwner& o) {
+  TR_ParamReader* snap = nullptr;
+  TransformSpinnerTable* table = nullptr;
+  const ZR_param_values_tab* e = Selected(o, snap, table);
+  if (e == nullptr) return;
+  const BOOL enabled = e->disabled ? FALSE : TRUE;
+  for (ISpinnerControl* s : table->spinners) {
+    if (s != nullptr) s->Enable(enabled);
+  }
+  if (HWND shapes = snap->shapesRollout) {
+    for (int id : {1091, 1090}) {
+      if (HWND w = GetDlgItem(shapes, id)) EnableWindow(w, enabled);
+    }
+  }
+  if (HWND combo = GetDlgItem(snap->transformRollout, kPivotCombo)) EnableWindow(combo, enabled);
+  WithButton(snap->transformRollout, kLockButton, [&](ICustButton& b) { b.Enable(enabled); });
+  if (snap->nodeListView != nullptr) {
+    INode* node = e->source.node;
+    IParamBlock2* block = o.RolloutBlock();
+    const int k = SelectedTabIndex(*snap);
+    if (block != nullptr && k >= 0 && k < block->Count(pb_NodeList)) node = block->GetINode(pb_NodeList, 0, k);
+    SetListItemText(snap->nodeListView, node, snap->current.selectedNode, e->disabled != 0);
+  }
+}
+
+void UpdateVertexLabel(TR_RolloutOwner& o) {
+  TR_ParamReader* snap = nullptr;
+  TransformSpinnerTable* table = nullptr;
+  const ZR_param_values_tab* e = Selected(o, snap, table);
+  if (e == nullptr) return;
+  const std::wstring text = L"Vertex(" + std::to_wstring(e->source.vertexCount) + L")";
+  SetDlgItemTextW(snap->transformRollout, kVertexLabel, text.c_str());
+}
+
+void CopyPivotToAll(TR_RolloutOwner& o) {
+  TR_ParamReader* snap = o.RolloutSnapshot();
+  IParamBlock2* block = o.RolloutBlock();
+  if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
+  const int k = SelectedTabIndex(*snap);
+  if (snap->current.selectedNode >= snap->nodes.Count() || k < 0 || k >= snap->nodes.Count()) return;
+  snap->current.samePivot = block->GetInt(pb_SamePivot, snap->time);
+  BeginUndo(o.undo, true);
+  for (int param : {pb_PivotType, pb_PivotPosition, pb_PivotVertex}) snap->CopySettingToAllNodes(param, k);
+  AcceptUndo(o.undo, WStr(o.RolloutString(kEditUndoName)));
+  UpdateTransformControls(o);
+}
