@@ -9,7 +9,8 @@ void ZRTimeChangeCallback::TimeChanged(TimeValue t) {
   TR_ParamReader* snap = owner->Snapshot();
   if (snap == nullptr || !owner->KnowsOwnNode()) return;
   snap->Refresh(t);
-  owner->SetRebuildPending(snap->changed);
+  // Animated values that changed ask for a rebuild; a rebuild already asked for stays asked.
+  if (snap->changed) owner->SetRebuildPending(true);
   owner->RefreshRolloutControls();
   if (snap->changed) {
     owner->NotifyGeometryChanged();

@@ -443,7 +443,15 @@ TEST_F(ReplayProgram, TheExampleRuns) {
                 &err),
             0)
       << err;
-  EXPECT_TRUE(fs::exists(dir / "out.json"));
+  std::ifstream in(dir / "out.json");
+  const json doc = json::parse(in);
+  ASSERT_EQ(doc["states"].size(), 4u);
+  // After the undo, the new path and a time change: the output follows the path "Line"
+  // (200 long along x), not the order before the undo.
+  const json& output = doc["states"][2]["tressors"][0]["output"];
+  EXPECT_FLOAT_EQ(output["bbox"][0][0].get<float>(), -100.0f);
+  EXPECT_FLOAT_EQ(output["bbox"][1][0].get<float>(), 100.0f);
+  EXPECT_EQ(doc["states"][3]["tressors"][0]["list"], json::parse(R"(["Square"])"));  // Diamond deleted
 }
 
 }  // namespace

@@ -265,14 +265,21 @@ TEST_F(TimeChange, AnimatedValuesAskForARebuild) {
   EXPECT_EQ(owner.geometryNotices, 1);
   EXPECT_EQ(owner.rolloutRefreshes, 1);
 
+  owner.rebuildPending = false;  // as a build would
   SetTime(200);  // past the last key: 5 instead of 3
   EXPECT_TRUE(owner.rebuildPending);
   EXPECT_EQ(owner.geometryNotices, 2);
 
+  owner.rebuildPending = false;
   SetTime(300);  // 5 again
   EXPECT_FALSE(owner.rebuildPending);
   EXPECT_EQ(owner.geometryNotices, 2);
   EXPECT_EQ(owner.rolloutRefreshes, 3);
+
+  // A rebuild asked for and not yet made survives a time change that changes nothing.
+  owner.rebuildPending = true;
+  SetTime(400);
+  EXPECT_TRUE(owner.rebuildPending);
 }
 
 TEST_F(TimeChange, NothingHappensBeforeTheOwnerKnowsItsNode) {
