@@ -347,6 +347,8 @@ TEST_F(Replay, AddModePicksSourcesAndUndoTakesThemBack) {
 {"do": "state"}
 {"do": "undo"}
 {"do": "state"}
+{"do": "button", "rollout": "Path", "control": 1010}
+{"do": "pick", "node": "Line"}
 {"do": "delete", "nodes": ["Diamond"]}
 {"do": "state"})");
   ASSERT_EQ(s.size(), 5u);
@@ -362,10 +364,14 @@ TEST_F(Replay, AddModePicksSourcesAndUndoTakesThemBack) {
   EXPECT_FALSE(s[3]["redo"].empty());
   EXPECT_EQ(s[4]["tressors"][0]["list"], json::array({"Square"}));
   EXPECT_EQ(s[4]["tressors"][0]["params"]["NodeList"], json::array({"Square"}));
+  EXPECT_EQ(s[4]["tressors"][0]["params"]["path"], "Line");  // picked in the Path rollout
+  ASSERT_EQ(s[4]["messages"].size(), 1u);  // the deletion report
+  EXPECT_EQ(s[4]["messages"][0]["title"], "Warning!");
+  EXPECT_NE(s[4]["messages"][0]["text"].get<std::string>().find("Diamond from T"), std::string::npos);
 }
 
-// Left for the Path rollout's procedure: "Pick path" (1010) starts a pick mode whose pick
-// makes the node the path and shows its name in the label (1011).
+// "Pick path" (1010) starts a pick mode whose pick makes the node the path and shows its
+// name in the label (1011).
 TEST_F(Replay, PickPathMakesThePath) {
   const json s = Run(R"({"do": "set", "object": "T", "param": "path", "value": null}
 {"do": "select", "node": "T"}
