@@ -1,7 +1,6 @@
 // The tressor program as a person runs it: commands, outputs, saved scenes and bad input.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,22 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using apptest::Outcome;
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Read(const fs::path& p) { return apptest::ReadWhole(p); }
 
 void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -58,28 +51,7 @@ struct Program : ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Runs the program in the test folder, without a shell.
-  Outcome Tressor(const std::vector<std::string>& args) {
-    Outcome r;
-    const fs::path out = dir / ".stdout", err = dir / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
-      std::vector<char*> argv{const_cast<char*>(TRESSOR_EXE)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(TRESSOR_EXE, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = Read(out);
-    r.err = Read(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
+  Outcome Tressor(const std::vector<std::string>& args) { return apptest::RunTressor(dir, args); }
 
   // Names in the test folder, the program's own outputs only.
   std::vector<std::string> Files() {

@@ -2,7 +2,6 @@
 // document, and the program's replay command with its faults.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,6 +18,8 @@
 #include "host/core_interface.h"
 #include "host/hold.h"
 #include "host/ui_services.h"
+
+#include "run_program.h"
 
 namespace {
 
@@ -397,25 +398,9 @@ struct ReplayProgram : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   int Run(const std::vector<std::string>& args, std::string* err = nullptr) {
-    const fs::path errFile = dir / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout) || !freopen(errFile.c_str(), "w", stderr))
-        _exit(127);
-      std::vector<char*> argv{const_cast<char*>(TRESSOR_EXE)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(TRESSOR_EXE, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(errFile);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (err != nullptr) *err = text.str();
-    fs::remove(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const apptest::Outcome r = apptest::RunTressor(dir, args);
+    if (err != nullptr) *err = r.err;
+    return r.status;
   }
 };
 
