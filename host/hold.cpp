@@ -1,5 +1,7 @@
 #include "host/hold.h"
 
+#include "host/broadcast.h"
+
 Hold theHold;
 
 void Hold::Begin() { levels_.emplace_back(); }
@@ -80,8 +82,10 @@ bool Hold::Undo() {
   if (undo_.empty() || replaying_) return false;
   Step step = std::move(undo_.back());
   undo_.pop_back();
+  BroadcastNotification(NOTIFY_PRE_UNDO);
   RestoreObjects(step.objects, true);
   redo_.push_back(std::move(step));
+  BroadcastNotification(NOTIFY_POST_UNDO);
   return true;
 }
 
@@ -89,8 +93,10 @@ bool Hold::Redo() {
   if (redo_.empty() || replaying_) return false;
   Step step = std::move(redo_.back());
   redo_.pop_back();
+  BroadcastNotification(NOTIFY_PRE_REDO);
   RedoObjects(step.objects);
   undo_.push_back(std::move(step));
+  BroadcastNotification(NOTIFY_POST_REDO);
   return true;
 }
 

@@ -45,7 +45,8 @@ class Hold {
   bool Redoing() const { return redoing_; }
   bool RestoreOrRedoing() const { return restoring_ || redoing_; }
 
-  // The host's undo and redo commands; false when there is nothing to do.
+  // The host's undo and redo commands; false when there is nothing to do. Each step replayed
+  // is announced before and after (NOTIFY_PRE_UNDO / POST_UNDO, PRE_REDO / POST_REDO).
   bool Undo();
   bool Redo();
   std::vector<WStr> UndoNames() const;  // oldest first

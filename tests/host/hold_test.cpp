@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/broadcast.h"
+
 #include <string>
 #include <vector>
 
@@ -140,6 +142,29 @@ TEST_F(HoldTest, UndoAndRedoReplayStepsInOrder) {
   }
   EXPECT_FALSE(theHold.Redo());
   EXPECT_EQ(theHold.UndoNames(), (Names{L"a", L"b", L"c"}));
+}
+
+// Each replayed step is announced before and after, with the value as it stands then; a
+// call with nothing to replay announces nothing.
+TEST_F(HoldTest, ReplaysAreAnnounced) {
+  struct Heard {
+    Cell* cell;
+    std::vector<std::pair<int, int>> codes;  // code, value of the cell then
+  } heard{&cell, {}};
+  auto proc = [](void* param, NotifyInfo* info) {
+    auto* h = static_cast<Heard*>(param);
+    h->codes.emplace_back(info->intcode, h->cell->value);
+  };
+  for (int code : {NOTIFY_PRE_UNDO, NOTIFY_POST_UNDO, NOTIFY_PRE_REDO, NOTIFY_POST_REDO})
+    RegisterNotification(proc, &heard, code);
+  Step(L"a", 1);
+  ASSERT_TRUE(theHold.Undo());
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_FALSE(theHold.Redo());
+  UnRegisterNotification(proc, &heard);
+  const std::vector<std::pair<int, int>> expected{
+      {NOTIFY_PRE_UNDO, 1}, {NOTIFY_POST_UNDO, 0}, {NOTIFY_PRE_REDO, 0}, {NOTIFY_POST_REDO, 1}};
+  EXPECT_EQ(heard.codes, expected);
 }
 
 TEST_F(HoldTest, NewStepClearsRedoButAnEmptyOneDoesNot) {
