@@ -64,6 +64,15 @@ void OutputBuffer::WriteLong(std::string_view s) {
   }
 }
 
+void OutputBuffer::WriteAssembled(std::string_view s) {
+  if (s.size() < kDirectWrite) {
+    Write(s);
+    return;
+  }
+  Spill();
+  Deliver(s.data(), s.size());
+}
+
 bool OutputBuffer::Flush() {
   Spill();
   if (file_ && error_ == 0) {

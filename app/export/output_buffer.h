@@ -47,6 +47,11 @@ class OutputBuffer {
       WriteLong(s);
     }
   }
+  // Writes text assembled elsewhere: a large one goes to the target as it stands, after what
+  // is buffered, without being copied through the block first.
+  static constexpr size_t kDirectWrite = size_t{1} << 15;
+  void WriteAssembled(std::string_view s);
+
   // Room for at least n (<= kMaxReserve) bytes at the returned pointer; say with Commit how
   // far the text went. Nothing else may be written in between.
   char* Reserve(size_t n) {

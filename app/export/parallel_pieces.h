@@ -91,7 +91,7 @@ struct TextSlot {
   void Close() { out.Flush(); }
   // Writes the piece to `target` and empties the slot.
   void MoveTo(OutputBuffer& target) {
-    target.Write(text);
+    target.WriteAssembled(text);
     text.clear();
   }
 };

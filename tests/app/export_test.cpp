@@ -242,6 +242,10 @@ TEST(OutputBufferTest, StringTargetKeepsEverythingInOrder) {
         std::string piece(n, static_cast<char>('a' + n % 26));
         out.Write(piece);
         want += piece;
+        // Text assembled elsewhere, small and past the size that bypasses the block.
+        const std::string assembled(n * 4, static_cast<char>('A' + n % 26));
+        out.WriteAssembled(assembled);
+        want += assembled;
         out.Put('|');
         want += '|';
         char* p = out.Reserve(tressor::kMaxFloatChars);
