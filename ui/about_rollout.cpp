@@ -27,17 +27,16 @@ void OpenPage(AboutLink link) {
 
 INT_PTR TressorAboutDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
   if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  TR_ParamReader* snap = owner_->RolloutSnapshot();
   switch (msg) {
     case WM_INITDIALOG: {
-      if (snap != nullptr) snap->aboutRollout = hWnd;
+      PublishRollout(*owner_, hWnd, &TR_ParamReader::aboutRollout, false);
       const std::wstring text = owner_->RolloutString(kAboutText);
       SetDlgItemTextW(hWnd, kText, text.c_str());
       SetupRolloutPanel(false, owner_->creating, map, hWnd);
       return FALSE;
     }
     case WM_DESTROY:
-      if (snap != nullptr && snap->aboutRollout == hWnd) snap->aboutRollout = nullptr;
+      ForgetRollout(*owner_, hWnd, &TR_ParamReader::aboutRollout);
       return FALSE;
     case WM_COMMAND:
       if (LOWORD(wParam) == kManualButton) OpenPage(AboutLink::Manual);

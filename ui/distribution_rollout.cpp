@@ -46,18 +46,14 @@ void UpdateExplodeButtons(HWND dialog, TR_RolloutOwner& o) {
 
 INT_PTR TressorDistributionDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
   if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  TR_ParamReader* snap = owner_->RolloutSnapshot();
   switch (msg) {
     case WM_INITDIALOG:
       SetupRolloutPanel(owner_->creating, true, map, hWnd);
-      if (snap != nullptr) {
-        snap->SetParamBlock(owner_->RolloutBlock());
-        snap->distributionRollout = hWnd;
-      }
+      PublishRollout(*owner_, hWnd, &TR_ParamReader::distributionRollout, true);
       UpdateExplodeButtons(hWnd, *owner_);
       return TRUE;
     case WM_DESTROY:
-      if (snap != nullptr && snap->distributionRollout == hWnd) snap->distributionRollout = nullptr;
+      ForgetRollout(*owner_, hWnd, &TR_ParamReader::distributionRollout);
       return FALSE;
     case WM_COMMAND: {
       const TR_ExplodeService service = Service();

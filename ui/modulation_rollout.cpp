@@ -41,16 +41,14 @@ INT_PTR TressorModulationDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd,
   switch (msg) {
     case WM_INITDIALOG:
       SetupRolloutPanel(owner_->creating, false, map, hWnd);
-      if (snap != nullptr) {
-        IParamBlock2* block = owner_->RolloutBlock();
-        snap->SetParamBlock(block);
-        snap->modulationRollout = hWnd;
+      if (PublishRollout(*owner_, hWnd, &TR_ParamReader::modulationRollout, true) != nullptr) {
         // The controls show the switch's state from the start, not the template's.
-        if (block != nullptr) EnableModulationControls(hWnd, block->GetInt(pb_Modulation_On, snap->time) != 0);
+        if (IParamBlock2* block = owner_->RolloutBlock())
+          EnableModulationControls(hWnd, block->GetInt(pb_Modulation_On, snap->time) != 0);
       }
       return TRUE;
     case WM_DESTROY:
-      if (snap != nullptr && snap->modulationRollout == hWnd) snap->modulationRollout = nullptr;
+      ForgetRollout(*owner_, hWnd, &TR_ParamReader::modulationRollout);
       return FALSE;
     case WM_COMMAND:
       if (snap != nullptr && LOWORD(wParam) == kTypeCombo && HIWORD(wParam) == CBN_SELCHANGE) {

@@ -103,15 +103,13 @@ INT_PTR TressorPathDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT 
   switch (msg) {
     case WM_INITDIALOG:
       SetupRolloutPanel(owner_->creating, true, map, hWnd);
-      if (snap != nullptr) {
-        snap->SetParamBlock(owner_->RolloutBlock());
-        snap->pathRollout = hWnd;
+      if (PublishRollout(*owner_, hWnd, &TR_ParamReader::pathRollout, true) != nullptr) {
         UpdatePathLabel(*owner_);
         CheckDlgButton(hWnd, kLinkCheck, snap->current.linkToSpline ? BST_CHECKED : BST_UNCHECKED);
       }
       return TRUE;
     case WM_DESTROY:
-      if (snap != nullptr && snap->pathRollout == hWnd) snap->pathRollout = nullptr;
+      ForgetRollout(*owner_, hWnd, &TR_ParamReader::pathRollout);
       return FALSE;
     case WM_COMMAND:
       Command(hWnd, LOWORD(wParam), HIWORD(wParam));

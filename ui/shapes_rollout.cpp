@@ -25,12 +25,7 @@ INT_PTR TressorShapesDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UIN
       InitDialog(map, hWnd);
       return TRUE;
     case WM_DESTROY:
-      if (TR_ParamReader* snap = owner_->RolloutSnapshot()) {
-        if (snap->shapesRollout == hWnd) {
-          snap->shapesRollout = nullptr;
-          snap->nodeListView = nullptr;
-        }
-      }
+      if (ForgetRollout(*owner_, hWnd, &TR_ParamReader::shapesRollout)) owner_->RolloutSnapshot()->nodeListView = nullptr;
       return FALSE;
     case WM_NOTIFY:
       ListNotify(reinterpret_cast<const NMHDR*>(lParam));
@@ -45,10 +40,8 @@ INT_PTR TressorShapesDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UIN
 
 void TressorShapesDlgProc::InitDialog(IParamMap2* map, HWND hWnd) {
   SetupRolloutPanel(owner_->creating, true, map, hWnd);
-  TR_ParamReader* snap = owner_->RolloutSnapshot();
+  TR_ParamReader* snap = PublishRollout(*owner_, hWnd, &TR_ParamReader::shapesRollout, true);
   if (snap == nullptr) return;
-  snap->SetParamBlock(owner_->RolloutBlock());
-  snap->shapesRollout = hWnd;
   snap->nodeListView = GetDlgItem(hWnd, kList);
   if (ICustButton* b = GetICustButton(GetDlgItem(hWnd, 1006))) {
     b->SetTooltip(TRUE, L"select mesh");

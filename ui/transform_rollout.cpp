@@ -121,9 +121,7 @@ INT_PTR TressorTransformDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, 
       return TRUE;
     case WM_DESTROY:
       Unpublish();
-      if (TR_ParamReader* snap = owner_->RolloutSnapshot()) {
-        if (snap->transformRollout == hWnd) snap->transformRollout = nullptr;
-      }
+      ForgetRollout(*owner_, hWnd, &TR_ParamReader::transformRollout);
       ReleaseInterfaces();
       return FALSE;
     case WM_COMMAND:
@@ -139,9 +137,9 @@ INT_PTR TressorTransformDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, 
 
 void TressorTransformDlgProc::InitDialog(IParamMap2* map, HWND hWnd) {
   SetupRolloutPanel(owner_->creating, true, map, hWnd);
-  TR_ParamReader* snap = owner_->RolloutSnapshot();
+  // The block is stored once the Shapes controls show the selected node.
+  TR_ParamReader* snap = PublishRollout(*owner_, hWnd, &TR_ParamReader::transformRollout, false);
   if (snap == nullptr) return;
-  snap->transformRollout = hWnd;
   HWND combo = GetDlgItem(hWnd, kPivotCombo);
   SendMessageW(combo, CB_RESETCONTENT);
   for (int id : {1153, 1154, 1155}) {
