@@ -178,7 +178,7 @@ void CopyLines(const Text& text, OutputBuffer& out) {
 // Whole numbers (indexes, counts) as the writers write them, through FormatInt.
 void NumbersOnly(const Text& text, OutputBuffer& out) {
   for (float x : text.numbers) {
-    char* p = out.Reserve(tressor::kMaxFloatChars + 1);
+    char* p = out.Reserve(tressor::kFloatRoom + 1);
     const bool whole = std::fabs(x) < 16777216.0f && x == std::trunc(x);
     p = whole ? tressor::FormatInt(p, static_cast<int64_t>(x)) : tressor::FormatFloat(p, x);
     *p++ = ' ';

@@ -29,7 +29,7 @@ char* Vec(char* p, const Point3& v) {
 }
 
 // [[X], [Y], [Z], [T]]
-constexpr size_t kMatrixChars = 4 * (3 * kMaxFloatChars + 6) + 8;
+constexpr size_t kMatrixChars = 4 * (3 * kFloatRoom + 6) + 8;
 char* Rows(char* p, const Matrix3& m) {
   *p++ = '[';
   for (int r = 0; r < 4; ++r) {
@@ -40,7 +40,7 @@ char* Rows(char* p, const Matrix3& m) {
   return p;
 }
 
-constexpr size_t kKnotChars = 10 + 3 * (3 * kMaxFloatChars + 6) + 64;
+constexpr size_t kKnotChars = 10 + 3 * (3 * kFloatRoom + 6) + 64;
 
 // Knots [begin, end) of s.
 void WriteKnots(OutputBuffer& out, const Spline3D& s, int begin, int end) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/export/shortest_float.h"
+
 namespace tressor {
 
 namespace {
@@ -28,7 +30,7 @@ char* FormatFloat(char* out, float v) {
   } else if (!std::isfinite(v)) {
     return Null(out);
   }
-  return std::to_chars(out, out + kMaxFloatChars, v).ptr;
+  return WriteShortestFloat(out, v);
 }
 
 char* FormatDouble(char* out, double v) {
@@ -48,7 +50,7 @@ char* FormatDouble(char* out, double v) {
 char* FormatInt(char* out, int64_t v) { return std::to_chars(out, out + kMaxIntChars, v).ptr; }
 
 std::string FloatText(float v) {
-  char buf[kMaxFloatChars];
+  char buf[kFloatRoom];
   return std::string(buf, FormatFloat(buf, v));
 }
 

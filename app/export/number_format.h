@@ -11,7 +11,8 @@
 //   wants; the SVG and OBJ writers leave out whatever is not finite before it gets here.
 //
 // Each routine writes at `out`, which must have room for the stated maximum, and returns
-// the end of the text. Nothing is terminated.
+// the end of the text. Nothing is terminated. FormatFloat needs more room than its text:
+// it stores whole words, and leaves bytes past the end that the next text writes over.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,8 @@
 
 namespace tressor {
 
-inline constexpr size_t kMaxFloatChars = 16;   // "-1.00000005e-38" and the like
+inline constexpr size_t kMaxFloatChars = 15;   // "-1.00000005e-38" and the like
+inline constexpr size_t kFloatRoom = 32;       // what FormatFloat may write into
 inline constexpr size_t kMaxDoubleChars = 25;  // "-2.2250738585072014e-308"
 inline constexpr size_t kMaxIntChars = 20;     // "-9223372036854775808"
 

@@ -51,7 +51,7 @@ void SkipComment(OutputBuffer& out, int spline, const char* why) {
   out.Put('\n');
 }
 
-constexpr size_t kVertexChars = 4 + 3 * (kMaxFloatChars + 1);
+constexpr size_t kVertexChars = 4 + 3 * (kFloatRoom + 1);
 
 // The "l" record through `count` vertices numbered from `first`, and back to the first one
 // when closed. The numbers are consecutive, so the text of one is counted up from the text

@@ -210,7 +210,7 @@ char* ViewPoint(char* p, const Matrix3& tm, const Point3& local) {
   return FormatFloat(p, -w.y);
 }
 
-constexpr size_t kSegmentChars = 4 + 6 * (kMaxFloatChars + 1);
+constexpr size_t kSegmentChars = 4 + 6 * (kFloatRoom + 1);
 constexpr int kSegmentsPerLine = 4;
 
 // A segment is six numbers.

@@ -24,7 +24,7 @@ void WriteObjName(OutputBuffer& out, std::string_view s);
 // "auto", "corner", "bezier", "bezierCorner"; null for any other code.
 const char* KnotTypeName(int ktype);
 
-inline void WriteFloat(OutputBuffer& out, float v) { out.Commit(FormatFloat(out.Reserve(kMaxFloatChars), v)); }
+inline void WriteFloat(OutputBuffer& out, float v) { out.Commit(FormatFloat(out.Reserve(kFloatRoom), v)); }
 inline void WriteDouble(OutputBuffer& out, double v) { out.Commit(FormatDouble(out.Reserve(kMaxDoubleChars), v)); }
 inline void WriteInt(OutputBuffer& out, int64_t v) { out.Commit(FormatInt(out.Reserve(kMaxIntChars), v)); }
 

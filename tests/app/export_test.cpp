@@ -219,6 +219,46 @@ TEST(NumberFormat, ShortestRoundTripForAnyFloat) {
   }
 }
 
+// The float routine against std::to_chars across the whole range: a sweep of bit patterns,
+// and every power of two with its neighbours (where the interval below is half as wide).
+void ExpectAsToChars(float v) {
+  char got[tressor::kFloatRoom], want[64];
+  const std::string_view g(got, tressor::FormatFloat(got, v)), w(want, std::to_chars(want, want + sizeof want, v).ptr);
+  ASSERT_EQ(g, w) << "bits 0x" << std::hex << std::bit_cast<uint32_t>(v);
+}
+
+TEST(NumberFormat, FloatTextAsToCharsOverTheRange) {
+  constexpr uint32_t kFinite = 0x7f800000u;
+  for (uint32_t bits = 1; bits < kFinite; bits += 4099) ExpectAsToChars(std::bit_cast<float>(bits));
+  for (uint32_t bits = 0x00800000u; bits < kFinite; bits += 0x00800000u) {  // each binade's start
+    for (uint32_t b : {bits - 2, bits - 1, bits, bits + 1, bits + 2}) {
+      ExpectAsToChars(std::bit_cast<float>(b));
+      ExpectAsToChars(-std::bit_cast<float>(b));
+    }
+  }
+  for (uint32_t bits = 1; bits < 64; ++bits) ExpectAsToChars(std::bit_cast<float>(bits));  // the tiniest
+}
+
+// Every finite float, on all cores: half a minute on 15 cores in the normal build. Run it with
+// --gtest_also_run_disabled_tests after touching the float routine.
+TEST(NumberFormat, DISABLED_FloatTextAsToCharsForEveryFloat) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<uint32_t> mismatch{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      char got[tressor::kFloatRoom], want[64];
+      for (uint32_t bits = 1 + t; bits < 0x7f800000u && mismatch == 0; bits += threads) {
+        const float v = std::bit_cast<float>(bits);
+        const std::string_view g(got, tressor::FormatFloat(got, v)), w(want, std::to_chars(want, want + sizeof want, v).ptr);
+        if (g != w) mismatch = bits;
+      }
+    });
+  }
+  for (std::thread& th : pool) th.join();
+  EXPECT_EQ(mismatch, 0u) << "first mismatch found at bits 0x" << std::hex << mismatch.load();
+}
+
 TEST(NumberFormat, IntegersAndDoublesAtTheirLimits) {
   char buf[tressor::kMaxIntChars];
   EXPECT_EQ(std::string(buf, tressor::FormatInt(buf, std::numeric_limits<int64_t>::min())), "-9223372036854775808");
@@ -248,7 +288,7 @@ TEST(OutputBufferTest, StringTargetKeepsEverythingInOrder) {
         want += assembled;
         out.Put('|');
         want += '|';
-        char* p = out.Reserve(tressor::kMaxFloatChars);
+        char* p = out.Reserve(tressor::kFloatRoom);
         out.Commit(tressor::FormatFloat(p, 0.25f));
         want += "0.25";
       }

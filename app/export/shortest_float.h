@@ -1,0 +1,22 @@
+#pragma once
+// The shortest decimal text of a float, the way std::to_chars(first, last, float) writes it,
+// several times faster.
+//
+// The digits come from the Schubfach method (Giulietti, "The Schubfach way to render
+// doubles", 2020): the decimal interval that rounds to the float is scaled by a 64-bit
+// power of ten, and of the at most two candidates of each length the one closest to the
+// value is taken (the even one on a tie), which is what std::to_chars gives. The text is
+// then plain or with an exponent, whichever is shorter, plain on a tie: "0.1", "1e-07",
+// "3.4028235e+38", "123456790".
+//
+// The test compares it with std::to_chars on a sweep over the whole range; an exhaustive
+// comparison over every finite float is there too (disabled: half a minute on 15 cores).
+
+namespace tressor {
+
+// Writes `v`, which must be finite and not zero, at `out` and returns the end of the text.
+// The text is at most 15 characters, but the routine stores whole words: it needs room for
+// 32 (what it leaves past the end of the text is to be written over).
+char* WriteShortestFloat(char* out, float v);
+
+}  // namespace tressor
