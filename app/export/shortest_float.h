@@ -1,6 +1,6 @@
 #pragma once
 // The shortest decimal text of a float, the way std::to_chars(first, last, float) writes it,
-// several times faster.
+// somewhat faster (the digits are made in registers and stored as whole words).
 //
 // The digits come from the Schubfach method (Giulietti, "The Schubfach way to render
 // doubles", 2020): the decimal interval that rounds to the float is scaled by a 64-bit

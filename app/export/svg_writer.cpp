@@ -83,14 +83,13 @@ void AddCubicSpan(double a, double b, double c, double d, double& lo, double& hi
   }
 }
 
-// The tight box of a spline's curve in the top view, when it is drawn: it has a segment
-// and every control point of its segments is finite in world space.
-bool FrameSpline(const Spline3D& s, const Matrix3& tm, Frame& fr) {
-  const int segs = s.Segments();
-  if (segs == 0) return false;
+// The tight box of segments [begin, end) of a spline's curve in the top view. Returns false,
+// leaving `fr` as it was, when a control point of those segments is not finite in world
+// space.
+bool FrameSegments(const Spline3D& s, const Matrix3& tm, size_t begin, size_t end, Frame& fr) {
   Frame f;
-  for (int i = 0; i < segs; ++i) {
-    BezierSegment b = s.GetSegment(i);
+  for (size_t i = begin; i < end; ++i) {
+    BezierSegment b = s.GetSegment(static_cast<int>(i));
     const Point3 p[4] = {tm.PointTransform(b.p0), tm.PointTransform(b.p1), tm.PointTransform(b.p2),
                          tm.PointTransform(b.p3)};
     for (const Point3& q : p)
@@ -113,15 +112,19 @@ void ForEachLayer(const SvgOptions& o, F&& f) {
 constexpr size_t kFrameSegmentNumbers = 2;
 
 // The first pass: the frame of everything drawn, and for each spline (layer by layer,
-// object by object) whether it is drawn. A spline's box is its own (FrameSpline starts
-// afresh for each), so the splines are framed on the pool, whole and in any order, and
-// their boxes joined afterwards.
+// object by object) whether it is drawn: it has a segment and every control point of its
+// segments is finite in world space. A long spline (the path of a large result) is framed in
+// parts on the pool like the rest; each part keeps its own box and finite flag, joined
+// into its spline's afterwards.
 Frame FrameOf(PiecePool& pool, const BuildResult& r, const SvgOptions& o, std::vector<bool>& drawn) {
   struct Item {
     const Spline3D* spline;
     const Matrix3* tm;
+  };
+  struct Part {
+    size_t item;
     Frame frame;
-    bool drawn;
+    bool finite;
   };
   std::vector<Item> items;
   std::vector<size_t> segments;
@@ -131,23 +134,33 @@ Frame FrameOf(PiecePool& pool, const BuildResult& r, const SvgOptions& o, std::v
       if (!shape) continue;
       for (int i = 0; i < shape->SplineCount(); ++i) {
         const Spline3D* s = shape->GetSpline(i);
-        items.push_back({s, &obj.transform, Frame{}, false});
+        items.push_back({s, &obj.transform});
         segments.push_back(s ? static_cast<size_t>(s->Segments()) : 0);
       }
     }
   });
-  const PieceCut cut(std::move(segments), kFrameSegmentNumbers, pool.Settings().numbersPerPiece, false);
+  const PieceCut cut(segments, kFrameSegmentNumbers, pool.Settings().numbersPerPiece, true);
+  std::vector<std::vector<Part>> parts(cut.Pieces());
   pool.ForEach(cut.Pieces(), cut.TotalNumbers(), [&](size_t p) {
     cut.ForEachPart(p, [&](const ItemPart& part) {
-      Item& it = items[part.item];
-      it.drawn = it.spline && FrameSpline(*it.spline, *it.tm, it.frame);
+      const Item& it = items[part.item];
+      Part done{part.item, Frame{}, false};
+      if (it.spline) done.finite = FrameSegments(*it.spline, *it.tm, part.begin, part.end, done.frame);
+      parts[p].push_back(done);
     });
   });
+  std::vector<bool> finite(items.size(), true);
+  std::vector<Frame> frames(items.size());
+  for (const std::vector<Part>& piece : parts)
+    for (const Part& part : piece) {
+      finite[part.item] = finite[part.item] && part.finite;
+      frames[part.item].Add(part.frame);
+    }
   Frame fr;
-  drawn.reserve(items.size());
-  for (const Item& it : items) {
-    if (it.drawn) fr.Add(it.frame);
-    drawn.push_back(it.drawn);
+  drawn.assign(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    drawn[i] = segments[i] > 0 && finite[i];
+    if (drawn[i]) fr.Add(frames[i]);
   }
   return fr;
 }
