@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "app/export/number_format.h"
+#include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
 
 namespace {
@@ -241,6 +243,13 @@ void Register(const char* name, Format f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // TRESSOR_BENCH_THREADS=N runs the writers on N threads rather than on every core: with 1,
+  // the rows measure the work itself, which the machine's other load disturbs less.
+  if (const char* t = std::getenv("TRESSOR_BENCH_THREADS")) {
+    tressor::PieceSettings s = tressor::GetPieceSettings();
+    s.threads = static_cast<unsigned>(std::strtoul(t, nullptr, 10));
+    tressor::SetPieceSettings(s);
+  }
   Register("json", Format::kJson);
   Register("svg", Format::kSvg);
   Register("obj", Format::kObj);

@@ -18,12 +18,9 @@ using exporttext::Lit;
 
 // [x, y, z]
 char* Vec(char* p, const Point3& v) {
+  const float xyz[3] = {v.x, v.y, v.z};
   *p++ = '[';
-  p = FormatFloat(p, v.x);
-  p = Lit(p, ", ");
-  p = FormatFloat(p, v.y);
-  p = Lit(p, ", ");
-  p = FormatFloat(p, v.z);
+  p = FormatFloats(p, xyz, 3, ", ");
   *p++ = ']';
   return p;
 }

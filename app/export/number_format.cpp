@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/export/shortest_float.h"
-
 namespace tressor {
 
 namespace {
@@ -16,22 +14,6 @@ char* Null(char* out) {
 }
 
 }  // namespace
-
-char* FormatFloat(char* out, float v) {
-  if (v == 0.0f) {
-    *out = '0';
-    return out + 1;
-  }
-  // Whole numbers below 100000 are shortest in plain notation; the integer routine is
-  // several times quicker than the general one, and such numbers are common (0, 1, -90).
-  if (std::fabs(v) < 100000.0f) {
-    auto i = static_cast<int32_t>(v);
-    if (static_cast<float>(i) == v) return std::to_chars(out, out + kMaxFloatChars, i).ptr;
-  } else if (!std::isfinite(v)) {
-    return Null(out);
-  }
-  return WriteShortestFloat(out, v);
-}
 
 char* FormatDouble(char* out, double v) {
   if (v == 0.0) {

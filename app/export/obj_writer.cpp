@@ -51,7 +51,7 @@ void SkipComment(OutputBuffer& out, int spline, const char* why) {
   out.Put('\n');
 }
 
-constexpr size_t kVertexChars = 4 + 3 * (kFloatRoom + 1);
+constexpr size_t kVertexChars = 4 + 3 * (kFloatRoom + 2);
 
 // The "l" record through `count` vertices numbered from `first`, and back to the first one
 // when closed. The numbers are consecutive, so the text of one is counted up from the text
@@ -117,12 +117,9 @@ void FormatSpline(ObjSlot& slot, uint64_t base, const ObjectResult& obj, const I
   if (world.size() < 2) return SkipComment(out, i, "fewer than two points");
   for (const Point3& w : world) {
     char* p = out.Reserve(kVertexChars);
+    const float xyz[3] = {w.x, w.y, w.z};
     p = Lit(p, "v ");
-    p = FormatFloat(p, w.x);
-    *p++ = ' ';
-    p = FormatFloat(p, w.y);
-    *p++ = ' ';
-    p = FormatFloat(p, w.z);
+    p = FormatFloats(p, xyz, 3, " ");
     *p++ = '\n';
     out.Commit(p);
   }

@@ -1,5 +1,7 @@
 #include "app/export/shortest_float.h"
 
+#include "app/export/number_format.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -121,6 +123,34 @@ constexpr auto kG = [] {
 }();
 static_assert(kG[static_cast<size_t>(-kKMin)] == uint64_t{1} << 62, "10^0 is beta = 2^125");
 
+// --- The scale of each binade -------------------------------------------------------------
+// What ToDecimal needs of the exponent: k, the power of ten the interval is scaled by; h, the
+// shift that lines the significand up with the table's 63 bits; and g, the table entry.
+// Worked out once for every biased exponent, for the ordinary interval and for the one at a
+// power of two, whose lower neighbour is half as far.
+
+struct Scale {
+  uint64_t g;
+  int h;
+  int k;
+};
+
+constexpr Scale ScaleOf(int q, bool powerOfTwo) {
+  const int k = powerOfTwo ? FloorLog10ThreeQuartersPow2(q) : FloorLog10Pow2(q);
+  return {kG[static_cast<size_t>(k - kKMin)] + 1, q + FloorLog2Pow10(-k) + 33, k};
+}
+
+template <bool kPowerOfTwo>
+constexpr auto kScales = [] {
+  std::array<Scale, 256> t{};
+  for (int bq = 0; bq < 256; ++bq) {
+    const int q = bq == 0 ? kQMin : bq - 150;
+    // At the least exponent the neighbours are evenly spaced even at a power of two.
+    t[static_cast<size_t>(bq)] = ScaleOf(q, kPowerOfTwo && q != kQMin);
+  }
+  return t;
+}();
+
 // --- The digits ----------------------------------------------------------------------------
 
 struct Decimal {
@@ -135,45 +165,43 @@ uint64_t RoundToOdd(uint64_t g, uint64_t cp) {
 }
 
 // The shortest decimal in the interval of values that round to c * 2^q, the closest to it
-// of those (the even one on a tie).
-Decimal ToDecimal(int q, uint32_t c) {
+// of those (the even one on a tie); `bq` is the biased exponent q comes from.
+//
+// The candidates, in order of preference: the multiples of ten around s (one digit fewer;
+// the interval is less than ten units of s wide, so no shorter text can be in it, and a zero
+// candidate is never inside as vbl is at least 1), then s and s + 1, the one closer to the
+// value when both are inside. They are all worked out and the answer picked by arithmetic,
+// not branches: which case applies changes from one number to the next, and a mispredicted
+// branch costs more than the work it would skip.
+Decimal ToDecimal(int bq, uint32_t c) {
+  const bool powerOfTwo = c == kCMin;  // of a normal float: no other c is kCMin
+  const Scale& sc = powerOfTwo ? kScales<true>[static_cast<size_t>(bq)] : kScales<false>[static_cast<size_t>(bq)];
+  assert(sc.k >= kKMin && sc.k <= kKMax);
   const uint64_t out = c & 1;  // an odd c does not own its interval's ends
   const uint64_t cb = uint64_t{c} << 2;
   const uint64_t cbr = cb + 2;
-  uint64_t cbl;
-  int k;
-  if (c != kCMin || q == kQMin) {
-    cbl = cb - 2;
-    k = FloorLog10Pow2(q);
-  } else {  // the lower neighbour is half as far at a power of two
-    cbl = cb - 1;
-    k = FloorLog10ThreeQuartersPow2(q);
-  }
-  assert(k >= kKMin && k <= kKMax);
-  const int h = q + FloorLog2Pow10(-k) + 33;
-  const uint64_t g = kG[static_cast<size_t>(k - kKMin)] + 1;
-  const int64_t vb = static_cast<int64_t>(RoundToOdd(g, cb << h));
-  const int64_t vbl = static_cast<int64_t>(RoundToOdd(g, cbl << h));
-  const int64_t vbr = static_cast<int64_t>(RoundToOdd(g, cbr << h));
+  const uint64_t cbl = cb - 2 + (powerOfTwo && bq > 1 ? 1 : 0);
+  const int64_t vb = static_cast<int64_t>(RoundToOdd(sc.g, cb << sc.h));
+  const int64_t vbl = static_cast<int64_t>(RoundToOdd(sc.g, cbl << sc.h));
+  const int64_t vbr = static_cast<int64_t>(RoundToOdd(sc.g, cbr << sc.h));
   const int64_t so = static_cast<int64_t>(out);
 
+  const int64_t lo = vbl + so, hi = vbr - so;  // the ends a candidate must lie within, times 4
   const int64_t s = vb >> 2;
-  {
-    // One digit fewer: the multiples of ten around s. The interval is less than ten units
-    // of s wide, so no shorter text can be in it. (A zero candidate is never inside: vbl is
-    // at least 1.)
-    const int64_t sp10 = 10 * (s / 10);
-    const int64_t tp10 = sp10 + 10;
-    const bool upin = vbl + so <= sp10 << 2;
-    const bool wpin = (tp10 << 2) + so <= vbr;
-    if (upin != wpin) return {static_cast<uint32_t>(upin ? sp10 : tp10), k};
-  }
   const int64_t t = s + 1;
-  const bool uin = vbl + so <= s << 2;
-  const bool win = (t << 2) + so <= vbr;
-  if (uin != win) return {static_cast<uint32_t>(uin ? s : t), k};
+  const int64_t tp10 = 10 * (s / 10) + 10;
+  const unsigned upIn = lo <= (tp10 - 10) << 2;
+  const unsigned wpIn = tp10 << 2 <= hi;
+  const unsigned uIn = lo <= s << 2;
+  const unsigned wIn = t << 2 <= hi;
   const int64_t cmp = vb - ((s + t) << 1);
-  return {static_cast<uint32_t>(cmp < 0 || (cmp == 0 && (s & 1) == 0) ? s : t), k};
+  const unsigned sCloser = static_cast<unsigned>(cmp < 0) | (static_cast<unsigned>(cmp == 0) & static_cast<unsigned>((s & 1) == 0));
+  const unsigned oneIn = uIn ^ wIn;
+  const unsigned takeS = (oneIn & uIn) | (~oneIn & sCloser & 1);
+  const int64_t full = t - static_cast<int64_t>(takeS);
+  const int64_t shorter = tp10 - 10 * static_cast<int64_t>(upIn);
+  const int64_t useShorter = -static_cast<int64_t>(upIn ^ wpIn);
+  return {static_cast<uint32_t>((shorter & useShorter) | (full & ~useShorter)), sc.k};
 }
 
 Decimal DecimalOf(uint32_t bits) {
@@ -187,9 +215,9 @@ Decimal DecimalOf(uint32_t bits) {
       const uint32_t f = c >> mq;
       if (f << mq == c) return {f, 0};
     }
-    return ToDecimal(-mq, c);
+    return ToDecimal(bq, c);
   }
-  return ToDecimal(kQMin, t);
+  return ToDecimal(0, t);
 }
 
 // --- The text ------------------------------------------------------------------------------
@@ -199,48 +227,53 @@ Decimal DecimalOf(uint32_t bits) {
 
 static_assert(std::endian::native == std::endian::little, "the digit words are laid out little-endian");
 
-// The eight digits of v < 10^8 as ASCII, leading zeros included, the first in the lowest
-// byte: the number is split into two halves of four digits, those into pairs and the pairs
-// into digits, each step on every part at once.
-uint64_t EightDigits(uint32_t v) {
-  const uint64_t halves = (v / 10000) | (uint64_t{v % 10000} << 32);
-  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // x / 100 for x < 10^4
-  const uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
-  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // x / 10 for x < 100
-  const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
-  return digits + 0x3030303030303030ull;
-}
-
-// The n digits of f (< 10^9, n of them) as ASCII in the low bytes, zeros above.
-U128 DigitWord(uint32_t f, int n) {
-  const U128 nine = ('0' + f / 100000000) | (static_cast<U128>(EightDigits(f % 100000000)) << 8);
-  return nine >> (8 * (9 - n));
-}
-
-void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
-
-int DigitCount(uint32_t f) {
-  return 1 + (f >= 10) + (f >= 100) + (f >= 1000) + (f >= 10000) + (f >= 100000) + (f >= 1000000) +
-         (f >= 10000000) + (f >= 100000000);
-}
-
 constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-}  // namespace
+// The digits of f (0 < f < 10^9) without its leading and trailing zeros: their text, the
+// first digit in the lowest byte (what lies above the n-th is to be written over), their
+// count n, and how many zeros were taken off the end.
+struct Digits {
+  U128 text;
+  int n;
+  int zeros;
+};
 
-char* WriteShortestFloat(char* out, float v) {
-  assert(std::isfinite(v) && v != 0.0f);
+// f / 10^9 is taken as a 64-bit fraction, rounded up; the first digit is the whole part of
+// ten times it, and each pair after that the whole part of a hundred times the fraction
+// scaled by 10, 10^3, 10^5, 10^7. The pairs do not wait on one another, and the rounding
+// error, under 10^9 * 0.3 / 2^64 before scaling, leaves every whole part exact. The zeros
+// are found in the text, so no step depends on how many there are.
+Digits DigitsOf(uint32_t f) {
+  assert(f > 0 && f < 1000000000);
+  constexpr uint64_t kInv = 18446744074;  // ceil(2^64 / 10^9)
+  const uint64_t fr = uint64_t{f} * kInv;
+  const auto whole = [](uint64_t x, uint64_t times) {
+    return static_cast<uint64_t>((static_cast<U128>(x) * times) >> 64);
+  };
+  const auto pair = [&](uint64_t x) {
+    uint16_t v;
+    std::memcpy(&v, kPairs + 2 * whole(x, 100), 2);
+    return uint64_t{v};
+  };
+  const uint64_t first = whole(fr, 10);
+  const uint64_t eight = pair(fr * 10) | pair(fr * 1000) << 16 | pair(fr * 100000) << 32 | pair(fr * 10000000) << 48;
+  const uint64_t zeroBytes = eight ^ 0x3030303030303030ull;  // a '0' digit is a zero byte
+  const int zeros = std::countl_zero(zeroBytes) >> 3;           // 8 when all are: first is not 0
+  const int lead = first != 0 ? 0 : 1 + (std::countr_zero(zeroBytes) >> 3);
+  const U128 nine = ('0' + first) | (static_cast<U128>(eight) << 8);
+  return {nine >> (8 * lead), 9 - lead - zeros, zeros};
+}
+
+void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
+
+// The text of v from its decimal d and the digits of d.f.
+char* WriteText(char* out, float v, Decimal d, const Digits& digits) {
   const uint32_t bits = std::bit_cast<uint32_t>(v);
-  Decimal d = DecimalOf(bits & 0x7fffffff);
-  while (d.f % 10 == 0) {
-    d.f /= 10;
-    ++d.e;
-  }
-  assert(d.f < 1000000000);
-  const int n = DigitCount(d.f);
+  const int n = digits.n;
+  d.e += digits.zeros;
   const int exp10 = d.e + n - 1;  // of the first digit
 
   char* p = out;
@@ -256,7 +289,7 @@ char* WriteShortestFloat(char* out, float v) {
       // rather than "119024890". It has as many digits (at most 14 when plain wins).
       return std::to_chars(p, p + 16, static_cast<uint64_t>(std::fabs(v))).ptr;
     }
-    const U128 w = DigitWord(d.f, n);
+    const U128 w = digits.text;
     const int whole = n + d.e;  // digits before the point
     if (whole > 0) {
       Store16(p, w);
@@ -269,7 +302,7 @@ char* WriteShortestFloat(char* out, float v) {
     Store16(p + 2 + zeros, w);
     return p + 2 - d.e;
   }
-  const U128 w = DigitWord(d.f, n);
+  const U128 w = digits.text;
   Store16(p + 1, w);
   p[0] = static_cast<char>(w);
   p[1] = '.';
@@ -278,6 +311,56 @@ char* WriteShortestFloat(char* out, float v) {
   p[1] = exp10 < 0 ? '-' : '+';
   std::memcpy(p + 2, kPairs + 2 * (exp10 < 0 ? -exp10 : exp10), 2);
   return p + 4;
+}
+
+// The numbers FormatFloat hands to the shortest routine: finite ones that are not whole
+// below 100000, which the integer routine writes several times quicker (0, 1, -90 are
+// common). Zero is whole: negative zero is written "0" too.
+bool General(float v) {
+  if (std::fabs(v) < 100000.0f) return static_cast<float>(static_cast<int32_t>(v)) != v;
+  return std::isfinite(v);
+}
+
+char* WriteSpecial(char* out, float v) {
+  if (std::isfinite(v)) return std::to_chars(out, out + kMaxFloatChars, static_cast<int32_t>(v)).ptr;
+  std::memcpy(out, "null", 4);
+  return out + 4;
+}
+
+}  // namespace
+
+char* WriteShortestFloat(char* out, float v) {
+  assert(std::isfinite(v) && v != 0.0f);
+  const Decimal d = DecimalOf(std::bit_cast<uint32_t>(v) & 0x7fffffff);
+  return WriteText(out, v, d, DigitsOf(d.f));
+}
+
+char* FormatFloat(char* out, float v) { return General(v) ? WriteShortestFloat(out, v) : WriteSpecial(out, v); }
+
+// Each step is done for every number before the next step begins: the numbers' work does
+// not depend on one another, so the processor overlaps it, where one number at a time would
+// leave it waiting on each number's chain of multiplications in turn.
+char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
+  assert(n <= kFloatBatch && !sep.empty() && sep.size() <= 2);
+  constexpr uint32_t kOne = 0x3f800000;  // stands in for a number the shortest routine skips
+  bool general[kFloatBatch];
+  Decimal d[kFloatBatch];
+  Digits digits[kFloatBatch];
+  for (size_t i = 0; i < n; ++i) {
+    general[i] = General(v[i]);
+    d[i] = DecimalOf(general[i] ? std::bit_cast<uint32_t>(v[i]) & 0x7fffffff : kOne);
+  }
+  for (size_t i = 0; i < n; ++i) digits[i] = DigitsOf(d[i].f);
+  char sep2[2] = {sep[0], sep.size() > 1 ? sep[1] : '\0'};
+  char* p = out;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      std::memcpy(p, sep2, 2);
+      p += sep.size();
+    }
+    p = general[i] ? WriteText(p, v[i], d[i], digits[i]) : WriteSpecial(p, v[i]);
+  }
+  return p;
 }
 
 }  // namespace tressor

@@ -7,7 +7,10 @@
 // power of ten, and of the at most two candidates of each length the one closest to the
 // value is taken (the even one on a tie), which is what std::to_chars gives. The text is
 // then plain or with an exponent, whichever is shorter, plain on a tie: "0.1", "1e-07",
-// "3.4028235e+38", "123456790".
+// "3.4028235e+38", and a whole number in plain notation with all its digits, "123456792".
+//
+// FormatFloat and FormatFloats (number_format.h) are defined beside it, in shortest_float.cpp:
+// the run of numbers shares the steps of the single one.
 //
 // The test compares it with std::to_chars on a sweep over the whole range; an exhaustive
 // comparison over every finite float is there too (disabled: half a minute on 15 cores).

@@ -215,19 +215,18 @@ void Attr(OutputBuffer& out, const Layout& l, std::string_view name, double v) {
 }
 
 // x and -y of p x tm, each after a space.
-char* ViewPoint(char* p, const Matrix3& tm, const Point3& local) {
-  Point3 w = tm.PointTransform(local);
-  *p++ = ' ';
-  p = FormatFloat(p, w.x);
-  *p++ = ' ';
-  return FormatFloat(p, -w.y);
+// The top-view coordinates of a point: x, and y flipped to point down as SVG's does.
+void ViewXY(const Matrix3& tm, const Point3& local, float* xy) {
+  const Point3 w = tm.PointTransform(local);
+  xy[0] = w.x;
+  xy[1] = -w.y;
 }
 
-constexpr size_t kSegmentChars = 4 + 6 * (kFloatRoom + 1);
 constexpr int kSegmentsPerLine = 4;
 
 // A segment is six numbers.
 constexpr size_t kSegmentNumbers = 6;
+constexpr size_t kSegmentChars = 4 + kSegmentNumbers * (kFloatRoom + 2);
 
 // "M x y C x1 y1 x2 y2 x y ... Z" for one drawable spline, segments [begin, end) of it: the
 // end of the data comes with the last segment.
@@ -236,14 +235,17 @@ void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, in
   for (int i = begin; i < end; ++i) {
     BezierSegment b = s.GetSegment(i);
     char* p = out.Reserve(2 * kSegmentChars);
+    float xy[kSegmentNumbers];
     if (i == 0) {
-      *p++ = 'M';
-      p = ViewPoint(p, tm, b.p0);
+      ViewXY(tm, b.p0, xy);
+      p = Lit(p, "M ");
+      p = FormatFloats(p, xy, 2, " ");
     }
-    p = Lit(p, i % kSegmentsPerLine == 0 ? "\nC" : " C");
-    p = ViewPoint(p, tm, b.p1);
-    p = ViewPoint(p, tm, b.p2);
-    p = ViewPoint(p, tm, b.p3);
+    p = Lit(p, i % kSegmentsPerLine == 0 ? "\nC " : " C ");
+    ViewXY(tm, b.p1, xy);
+    ViewXY(tm, b.p2, xy + 2);
+    ViewXY(tm, b.p3, xy + 4);
+    p = FormatFloats(p, xy, kSegmentNumbers, " ");
     out.Commit(p);
   }
   if (end == segs) out.Write(s.Closed() ? " Z\n" : "\n");

@@ -239,6 +239,31 @@ TEST(NumberFormat, FloatTextAsToCharsOverTheRange) {
   for (uint32_t bits = 1; bits < 64; ++bits) ExpectAsToChars(std::bit_cast<float>(bits));  // the tiniest
 }
 
+// A run of numbers reads as the numbers one by one with the separator between them, with
+// the quick cases (zero, whole, not finite) anywhere among the others.
+TEST(NumberFormat, FloatRunsReadAsSingleFloats) {
+  const float mixed[] = {0.1f, 0.0f, -0.0f, 1e-45f, kNaN, -123.456f, 65536.0f, kInf, 3.4028235e38f,
+                         -kInf, 99999.0f, 100000.0f, 1.5e-7f, -7.0f, 1234567.9f, 0.30000001f};
+  std::vector<float> sweep;
+  for (uint32_t bits = 1; bits < 0x7f800000u; bits += 1000003) sweep.push_back(std::bit_cast<float>(bits ^ (bits << 31)));
+  for (std::string_view sep : {" ", ", "}) {
+    for (const std::vector<float>& values : {std::vector<float>(std::begin(mixed), std::end(mixed)), sweep}) {
+      for (size_t n = 1; n <= tressor::kFloatBatch; ++n) {
+        for (size_t at = 0; at + n <= values.size(); at += n) {
+          std::string want;
+          for (size_t i = at; i < at + n; ++i) {
+            if (i > at) want += sep;
+            want += tressor::FloatText(values[i]);
+          }
+          std::vector<char> got(n * (tressor::kFloatRoom + 2));
+          const std::string_view g(got.data(), static_cast<size_t>(tressor::FormatFloats(got.data(), &values[at], n, sep) - got.data()));
+          ASSERT_EQ(g, want) << n << " numbers from " << at;
+        }
+      }
+    }
+  }
+}
+
 // Every finite float, on all cores: half a minute on 15 cores in the normal build. Run it with
 // --gtest_also_run_disabled_tests after touching the float routine.
 TEST(NumberFormat, DISABLED_FloatTextAsToCharsForEveryFloat) {
