@@ -171,7 +171,8 @@ void WriteResultJson(OutputBuffer& out, const BuildResult& r) {
     return;
   }
   out.Write(",\n  \"objects\": [\n");
-  PiecePool pool;
+  const PoolLease lease;
+  PiecePool& pool = *lease;
   for (size_t i = 0; i < r.objects.size(); ++i) {
     WriteObject(out, pool, r.objects[i]);
     out.Write(i + 1 < r.objects.size() ? ",\n" : "\n");

@@ -180,7 +180,8 @@ void WriteResultObj(OutputBuffer& out, const BuildResult& r) {
   out.Write("\n# world space, scene axes (z up); one l record per interpolated spline\n");
 
   uint64_t next = 1;  // the index of the next vertex
-  PiecePool pool;
+  const PoolLease lease;
+  PiecePool& pool = *lease;
   std::vector<std::unique_ptr<ObjSlot>> slots;
   for (const ObjectResult& obj : r.objects) {
     out.Write("o ");

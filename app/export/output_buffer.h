@@ -67,6 +67,8 @@ class OutputBuffer {
   int Error() const { return error_; }  // errno of the first failure, 0 when none
   // Bytes accepted so far, buffered or not (dropped bytes after a failure included).
   uint64_t BytesWritten() const { return flushed_ + static_cast<uint64_t>(pos_ - block_.get()); }
+  // Bytes in the block, not yet handed to the target.
+  size_t Buffered() const { return static_cast<size_t>(pos_ - block_.get()); }
 
  private:
   void Spill();  // empties the block into the target

@@ -12,6 +12,17 @@ PieceSettings& CurrentSettings() {
   return settings;
 }
 
+struct SharedPool {
+  std::mutex mu;
+  std::unique_ptr<PiecePool> pool;
+  PieceSettings settings;  // what it was made with
+};
+
+SharedPool& TheSharedPool() {
+  static SharedPool shared;
+  return shared;
+}
+
 }  // namespace
 
 PieceSettings GetPieceSettings() { return CurrentSettings(); }
@@ -43,6 +54,22 @@ PieceCut::PieceCut(std::vector<size_t> units, size_t numbersPerUnit, size_t numb
 
 PiecePool::PiecePool() : PiecePool(GetPieceSettings()) {}
 
+PoolLease::PoolLease() : lock_(TheSharedPool().mu, std::try_to_lock) {
+  if (!lock_.owns_lock()) {
+    own_ = std::make_unique<PiecePool>();
+    pool_ = own_.get();
+    return;
+  }
+  SharedPool& shared = TheSharedPool();
+  const PieceSettings s = GetPieceSettings();
+  if (!shared.pool || !(shared.settings == s)) {
+    shared.pool.reset();  // its threads are joined before the new ones start
+    shared.pool = std::make_unique<PiecePool>(s);
+    shared.settings = s;
+  }
+  pool_ = shared.pool.get();
+}
+
 PiecePool::PiecePool(const PieceSettings& s) : settings_(s) {
   settings_.piecesPerThread = std::max<size_t>(settings_.piecesPerThread, 1);
   settings_.numbersPerPiece = std::max<size_t>(settings_.numbersPerPiece, 1);
@@ -61,6 +88,9 @@ PiecePool::~PiecePool() {
 
 const std::vector<std::unique_ptr<TextSlot>>& PiecePool::TextSlots(size_t numbers) {
   const size_t n = SlotsFor(numbers);
+  // A slot a failed job left text in is replaced: that text must never reach a later output.
+  for (std::unique_ptr<TextSlot>& slot : textSlots_)
+    if (!slot->Empty()) slot = std::make_unique<TextSlot>();
   while (textSlots_.size() < n) textSlots_.push_back(std::make_unique<TextSlot>());
   return textSlots_;
 }

@@ -41,6 +41,7 @@ struct PieceSettings {
   size_t numbersPerPiece = 8192;      // about this much work in one piece
   size_t minParallelNumbers = 32768;  // smaller jobs stay on the calling thread
   size_t piecesPerThread = 8;         // look-ahead: pieces in flight per thread
+  bool operator==(const PieceSettings&) const = default;
 };
 PieceSettings GetPieceSettings();
 void SetPieceSettings(const PieceSettings& s);
@@ -94,6 +95,8 @@ struct TextSlot {
     target.WriteAssembled(text);
     text.clear();
   }
+  // Whether it holds nothing: a job that failed may leave text in the slots it had.
+  bool Empty() const { return text.empty() && out.Buffered() == 0; }
 };
 
 class PiecePool {
@@ -116,8 +119,8 @@ class PiecePool {
   // is not reused before its piece has been delivered.
   void Run(size_t pieces, size_t numbers, const std::function<void(size_t, size_t)>& make,
            const std::function<void(size_t, size_t)>& deliver);
-  // At least SlotsFor(numbers) text slots, kept from job to job so that their memory is
-  // reused.
+  // At least SlotsFor(numbers) text slots, empty, kept from job to job so that their memory
+  // is reused.
   const std::vector<std::unique_ptr<TextSlot>>& TextSlots(size_t numbers);
 
   // Runs f(piece) for every piece in [0, pieces), in no particular order, on the workers
@@ -150,6 +153,24 @@ class PiecePool {
   Job* job_ = nullptr;
   size_t busy_ = 0;
   bool quit_ = false;
+};
+
+// The pool a writer works on. The process keeps one, so that a writer called again (frame
+// after frame, format after format) finds its threads started and its text slots grown,
+// rather than paying for them each time; it is made anew when the settings have changed.
+// One writer at a time has it: a writer that asks while another holds it gets a pool of its
+// own for the call.
+class PoolLease {
+ public:
+  PoolLease();
+  PoolLease(const PoolLease&) = delete;
+  PoolLease& operator=(const PoolLease&) = delete;
+  PiecePool& operator*() const { return *pool_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  std::unique_ptr<PiecePool> own_;
+  PiecePool* pool_ = nullptr;
 };
 
 // The common job: pieces of a cut, formatted by write(part, OutputBuffer&) for each part and

@@ -395,7 +395,8 @@ std::string DefaultTitle(const BuildResult& r) {
 }  // namespace
 
 void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o) {
-  PiecePool pool;
+  const PoolLease lease;
+  PiecePool& pool = *lease;
   std::vector<bool> drawn;
   const Layout l = LayoutOf(FrameOf(pool, r, o, drawn), o);
   const std::string title = o.title.empty() ? DefaultTitle(r) : o.title;

@@ -1069,6 +1069,7 @@ using tressor::ItemPart;
 using tressor::PieceCut;
 using tressor::PiecePool;
 using tressor::PieceSettings;
+using tressor::PoolLease;
 
 // Pieces settings for the length of a test.
 class ScopedPieceSettings {
@@ -1264,6 +1265,35 @@ std::unique_ptr<BigScene> MakeBigScene() {
   b.interp = InterpSettings{-1, false, false};
   sc->result.objects = {a, b};
   return sc;
+}
+
+// The pool the writers share outlives each of them: a job that failed leaves nothing of its
+// text behind for the next, and the next gets the whole of its own.
+TEST(PiecePoolTest, SharedPoolStartsEachJobClean) {
+  ScopedPieceSettings scoped(PieceSettings{4, 1, 0, 2});
+  const PieceCut cut(std::vector<size_t>(200, 1), 1, 1, false);
+  std::string wanted;
+  for (size_t i = 0; i < 200; ++i) wanted += "item " + std::to_string(i) + "\n";
+  auto write = [&](bool fail) {
+    std::string text;
+    {
+      const PoolLease lease;
+      OutputBuffer out(text);
+      WriteParts(*lease, out, cut, [&](const ItemPart& part, OutputBuffer& o) {
+        o.Write("item " + std::to_string(part.item));
+        if (fail && part.item >= 150) throw std::runtime_error("bad piece");
+        o.Put('\n');
+      });
+    }
+    return text;
+  };
+  EXPECT_THROW(write(true), std::runtime_error);
+  EXPECT_EQ(write(false), wanted);
+  EXPECT_THROW(write(true), std::runtime_error);
+  EXPECT_EQ(write(false), wanted);
+  // While one writer holds the shared pool, another gets one of its own.
+  const PoolLease held;
+  EXPECT_EQ(write(false), wanted);
 }
 
 // The same bytes on one thread and on many, however the work is cut.
