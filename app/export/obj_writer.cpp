@@ -90,8 +90,7 @@ struct LineMark {
 };
 
 struct ObjSlot {
-  std::string text;
-  OutputBuffer out{text, 16384};
+  OutputBuffer out{OutputBuffer::InMemory{}, 1 << 16};
   std::vector<LineMark> lines;
   PolyShape poly;
   std::vector<Point3> world;
@@ -152,20 +151,19 @@ void WriteObjectLines(OutputBuffer& out, PiecePool& pool, std::vector<std::uniqu
         cut.ForEachPart(p, [&](const ItemPart& part) {
           FormatSpline(slot, base, obj, settings, static_cast<int>(part.item));
         });
-        slot.out.Flush();
       },
       [&](size_t, size_t s) {
         ObjSlot& slot = *slots[s];
-        const std::string_view text = slot.text;
+        const std::string_view text = slot.out.Text();
         size_t at = 0;
         for (const LineMark& m : slot.lines) {
-          out.Write(text.substr(at, m.offset - at));
+          out.WriteAssembled(text.substr(at, m.offset - at));
           WriteLineRecord(out, next, m.points, m.closed);
           next += m.points;
           at = m.offset;
         }
-        out.Write(text.substr(at));
-        slot.text.clear();
+        out.WriteAssembled(text.substr(at));
+        slot.out.Clear();
         slot.lines.clear();
       });
 }

@@ -24,6 +24,11 @@ OutputBuffer::OutputBuffer(std::string& target, size_t blockSize) : string_(&tar
   end_ = pos_ + blockSize;
 }
 
+OutputBuffer::OutputBuffer(InMemory, size_t blockSize) : memory_(true), block_(NewBlock(blockSize)) {
+  pos_ = block_.get();
+  end_ = pos_ + blockSize;
+}
+
 OutputBuffer::~OutputBuffer() {
   // Nothing may leave a destructor: a string that cannot grow any more keeps what it has.
   try {
@@ -43,13 +48,31 @@ void OutputBuffer::Deliver(const char* data, size_t n) {
   if (std::fwrite(data, 1, n, file_) != n) error_ = errno != 0 ? errno : EIO;
 }
 
+void OutputBuffer::Grow(size_t n) {
+  const size_t used = Buffered(), size = static_cast<size_t>(end_ - block_.get());
+  if (size - used >= n && size - used >= kMaxReserve) return;
+  size_t grown = std::max({2 * size, used + n, used + kMaxReserve});
+  std::unique_ptr<char[]> block = NewBlock(grown);
+  std::memcpy(block.get(), block_.get(), used);
+  block_ = std::move(block);
+  pos_ = block_.get() + used;
+  end_ = block_.get() + grown;
+}
+
 void OutputBuffer::Spill() {
+  if (memory_) return Grow(0);
   char* begin = block_.get();
   Deliver(begin, static_cast<size_t>(pos_ - begin));
   pos_ = begin;
 }
 
 void OutputBuffer::WriteLong(std::string_view s) {
+  if (memory_) {
+    Grow(s.size());
+    std::memcpy(pos_, s.data(), s.size());
+    pos_ += s.size();
+    return;
+  }
   // Fill the block up, then either deliver the rest directly or start a new block with it.
   size_t room = static_cast<size_t>(end_ - pos_);
   std::memcpy(pos_, s.data(), room);
@@ -65,7 +88,7 @@ void OutputBuffer::WriteLong(std::string_view s) {
 }
 
 void OutputBuffer::WriteAssembled(std::string_view s) {
-  if (s.size() < kDirectWrite) {
+  if (s.size() < kDirectWrite || memory_) {
     Write(s);
     return;
   }
@@ -74,6 +97,7 @@ void OutputBuffer::WriteAssembled(std::string_view s) {
 }
 
 bool OutputBuffer::Flush() {
+  if (memory_) return true;  // the text stays where it is
   Spill();
   if (file_ && error_ == 0) {
     errno = 0;

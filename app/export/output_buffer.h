@@ -10,6 +10,10 @@
 // end and check Ok() once. A string target never fails (running out of memory throws).
 // The buffer neither opens nor closes a file; the destructor flushes what is left (and
 // swallows a failure to grow a string there: call Flush first to see it).
+//
+// A third kind keeps its text itself: the block grows to hold all of it, Text() shows it
+// and Clear() empties it, keeping the memory. A piece of a parallel job is formatted so,
+// without a copy from the block into a string of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +34,9 @@ class OutputBuffer {
   explicit OutputBuffer(std::FILE* file, size_t blockSize = kDefaultBlock);
   // Appends to `target`, which must outlive the buffer.
   explicit OutputBuffer(std::string& target, size_t blockSize = kDefaultBlock);
+  // Keeps the text in a block that starts at `blockSize` and grows as needed.
+  struct InMemory {};
+  OutputBuffer(InMemory, size_t blockSize);
   ~OutputBuffer();
 
   OutputBuffer(const OutputBuffer&) = delete;
@@ -69,14 +76,23 @@ class OutputBuffer {
   uint64_t BytesWritten() const { return flushed_ + static_cast<uint64_t>(pos_ - block_.get()); }
   // Bytes in the block, not yet handed to the target.
   size_t Buffered() const { return static_cast<size_t>(pos_ - block_.get()); }
+  // The text an in-memory buffer holds, valid until the next write.
+  std::string_view Text() const { return {block_.get(), Buffered()}; }
+  // Drops the text of an in-memory buffer (it still counts in BytesWritten).
+  void Clear() {
+    flushed_ += Buffered();
+    pos_ = block_.get();
+  }
 
  private:
-  void Spill();  // empties the block into the target
+  void Spill();  // empties the block into the target, or grows an in-memory one
+  void Grow(size_t n);  // an in-memory block, to room for n more
   void WriteLong(std::string_view s);
   void Deliver(const char* data, size_t n);
 
   std::FILE* file_ = nullptr;
   std::string* string_ = nullptr;
+  bool memory_ = false;
   std::unique_ptr<char[]> block_;
   char* pos_ = nullptr;
   char* end_ = nullptr;

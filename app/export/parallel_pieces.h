@@ -83,20 +83,17 @@ class PieceCut {
   size_t numbers_ = 0;
 };
 
-// A piece's text: an OutputBuffer over a string the piece is formatted into, kept with its
-// slot so that its memory is reused from piece to piece.
+// A piece's text: an in-memory OutputBuffer the piece is formatted into, kept with its slot
+// so that its memory is reused from piece to piece.
 struct TextSlot {
-  std::string text;
-  OutputBuffer out{text, 16384};
-  // Ends the piece: the buffered text goes into `text`.
-  void Close() { out.Flush(); }
+  OutputBuffer out{OutputBuffer::InMemory{}, 1 << 16};
   // Writes the piece to `target` and empties the slot.
   void MoveTo(OutputBuffer& target) {
-    target.WriteAssembled(text);
-    text.clear();
+    target.WriteAssembled(out.Text());
+    out.Clear();
   }
   // Whether it holds nothing: a job that failed may leave text in the slots it had.
-  bool Empty() const { return text.empty() && out.Buffered() == 0; }
+  bool Empty() const { return out.Buffered() == 0; }
 };
 
 class PiecePool {
@@ -187,7 +184,6 @@ void WriteParts(PiecePool& pool, OutputBuffer& out, const PieceCut& cut, F&& wri
       [&](size_t p, size_t s) {
         TextSlot& slot = *slots[s];
         cut.ForEachPart(p, [&](const ItemPart& part) { write(part, slot.out); });
-        slot.Close();
       },
       [&](size_t, size_t s) { slots[s]->MoveTo(out); });
 }

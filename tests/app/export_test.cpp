@@ -297,29 +297,55 @@ TEST(NumberFormat, IntegersAndDoublesAtTheirLimits) {
 // ---------------------------------------------------------------------------------------------
 // Output buffer
 
-// Mixed puts, short and long writes and reservations across block ends come out in order.
+// Mixed puts, short and long writes and reservations across block ends come out in order,
+// into a string and into a buffer that keeps its text itself.
+void FeedMixed(OutputBuffer& out, std::string& want) {
+  for (size_t n : {1u, 7u, 4095u, 4096u, 4097u, 9000u, 3u, 20000u, 1u}) {
+    std::string piece(n, static_cast<char>('a' + n % 26));
+    out.Write(piece);
+    want += piece;
+    // Text assembled elsewhere, small and past the size that bypasses the block.
+    const std::string assembled(n * 4, static_cast<char>('A' + n % 26));
+    out.WriteAssembled(assembled);
+    want += assembled;
+    out.Put('|');
+    want += '|';
+    char* p = out.Reserve(tressor::kFloatRoom);
+    out.Commit(tressor::FormatFloat(p, 0.25f));
+    want += "0.25";
+  }
+}
+
 TEST(OutputBufferTest, StringTargetKeepsEverythingInOrder) {
   for (size_t block : {size_t{1}, size_t{4096}, size_t{5000}, size_t{1} << 20}) {
     std::string got, want;
     {
       OutputBuffer out(got, block);
-      for (size_t n : {1u, 7u, 4095u, 4096u, 4097u, 9000u, 3u, 20000u, 1u}) {
-        std::string piece(n, static_cast<char>('a' + n % 26));
-        out.Write(piece);
-        want += piece;
-        // Text assembled elsewhere, small and past the size that bypasses the block.
-        const std::string assembled(n * 4, static_cast<char>('A' + n % 26));
-        out.WriteAssembled(assembled);
-        want += assembled;
-        out.Put('|');
-        want += '|';
-        char* p = out.Reserve(tressor::kFloatRoom);
-        out.Commit(tressor::FormatFloat(p, 0.25f));
-        want += "0.25";
-      }
+      FeedMixed(out, want);
       EXPECT_EQ(out.BytesWritten(), want.size());
     }
     EXPECT_EQ(got, want) << "block " << block;
+  }
+}
+
+// The in-memory buffer grows to hold it all; emptied, it starts again at the front and its
+// count of bytes goes on.
+TEST(OutputBufferTest, InMemoryTextGrowsAndEmpties) {
+  for (size_t block : {size_t{1}, size_t{4096}, size_t{5000}, size_t{1} << 20}) {
+    OutputBuffer out(OutputBuffer::InMemory{}, block);
+    std::string want;
+    FeedMixed(out, want);
+    EXPECT_TRUE(out.Flush());
+    EXPECT_EQ(out.Text(), want) << "block " << block;
+    const uint64_t first = out.BytesWritten();
+    EXPECT_EQ(first, want.size());
+    out.Clear();
+    EXPECT_EQ(out.Buffered(), 0u);
+    EXPECT_EQ(out.BytesWritten(), first);
+    want.clear();
+    FeedMixed(out, want);
+    EXPECT_EQ(out.Text(), want) << "block " << block << ", after Clear";
+    EXPECT_EQ(out.BytesWritten(), first + want.size());
   }
 }
 
