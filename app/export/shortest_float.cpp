@@ -125,19 +125,25 @@ static_assert(kG[static_cast<size_t>(-kKMin)] == uint64_t{1} << 62, "10^0 is bet
 
 // --- The scale of each binade -------------------------------------------------------------
 // What ToDecimal needs of the exponent: k, the power of ten the interval is scaled by; h, the
-// shift that lines the significand up with the table's 63 bits; and g, the table entry.
-// Worked out once for every biased exponent, for the ordinary interval and for the one at a
-// power of two, whose lower neighbour is half as far.
+// shift that lines the significand up with the table's 63 bits; g, the table entry; and the
+// products of g with the distances to the interval's ends, lined up the same way, so that
+// the ends are found from the middle's product by an addition rather than two more
+// multiplications. Worked out once for every biased exponent, for the ordinary interval and
+// for the one at a power of two, whose lower neighbour is half as far.
 
 struct Scale {
   uint64_t g;
   int h;
   int k;
+  U128 below, above;  // g * ((cb - cbl) << h) and g * ((cbr - cb) << h)
 };
 
 constexpr Scale ScaleOf(int q, bool powerOfTwo) {
   const int k = powerOfTwo ? FloorLog10ThreeQuartersPow2(q) : FloorLog10Pow2(q);
-  return {kG[static_cast<size_t>(k - kKMin)] + 1, q + FloorLog2Pow10(-k) + 33, k};
+  const uint64_t g = kG[static_cast<size_t>(k - kKMin)] + 1;
+  const int h = q + FloorLog2Pow10(-k) + 33;
+  const uint64_t lower = powerOfTwo ? 1 : 2;
+  return {g, h, k, static_cast<U128>(g) * (lower << h), static_cast<U128>(g) * (uint64_t{2} << h)};
 }
 
 template <bool kPowerOfTwo>
@@ -158,11 +164,10 @@ struct Decimal {
   int e;       // the value is f * 10^e
 };
 
-// g * cp / 2^95 rounded to odd: the low bit says whether anything was cut off.
-uint64_t RoundToOdd(uint64_t g, uint64_t cp) {
-  const uint64_t x1 = static_cast<uint64_t>((static_cast<U128>(g) * cp) >> 64);
-  return (x1 >> 31) | ((x1 & 0x7fffffff) != 0 ? 1 : 0);
-}
+// A product's upper 64 bits, x1, to 2^95 rounded to odd: the low bit says whether anything
+// was cut off.
+uint64_t RoundToOdd(uint64_t x1) { return (x1 >> 31) | ((x1 & 0x7fffffff) != 0 ? 1 : 0); }
+uint64_t Upper(U128 x) { return static_cast<uint64_t>(x >> 64); }
 
 // The shortest decimal in the interval of values that round to c * 2^q, the closest to it
 // of those (the even one on a tie); `bq` is the biased exponent q comes from.
@@ -178,18 +183,17 @@ Decimal ToDecimal(int bq, uint32_t c) {
   const Scale& sc = powerOfTwo ? kScales<true>[static_cast<size_t>(bq)] : kScales<false>[static_cast<size_t>(bq)];
   assert(sc.k >= kKMin && sc.k <= kKMax);
   const uint64_t out = c & 1;  // an odd c does not own its interval's ends
-  const uint64_t cb = uint64_t{c} << 2;
-  const uint64_t cbr = cb + 2;
-  const uint64_t cbl = cb - 2 + (powerOfTwo && bq > 1 ? 1 : 0);
-  const int64_t vb = static_cast<int64_t>(RoundToOdd(sc.g, cb << sc.h));
-  const int64_t vbl = static_cast<int64_t>(RoundToOdd(sc.g, cbl << sc.h));
-  const int64_t vbr = static_cast<int64_t>(RoundToOdd(sc.g, cbr << sc.h));
+  const U128 mid = static_cast<U128>(sc.g) * ((uint64_t{c} << 2) << sc.h);
+  const int64_t vb = static_cast<int64_t>(RoundToOdd(Upper(mid)));
+  const int64_t vbl = static_cast<int64_t>(RoundToOdd(Upper(mid - sc.below)));
+  const int64_t vbr = static_cast<int64_t>(RoundToOdd(Upper(mid + sc.above)));
   const int64_t so = static_cast<int64_t>(out);
 
   const int64_t lo = vbl + so, hi = vbr - so;  // the ends a candidate must lie within, times 4
   const int64_t s = vb >> 2;
   const int64_t t = s + 1;
-  const int64_t tp10 = 10 * (s / 10) + 10;
+  assert(s >= 0 && s < (int64_t{1} << 32));
+  const int64_t tp10 = 10 * int64_t{static_cast<uint32_t>(s) / 10} + 10;  // a 32-bit division is quicker
   const unsigned upIn = lo <= (tp10 - 10) << 2;
   const unsigned wpIn = tp10 << 2 <= hi;
   const unsigned uIn = lo <= s << 2;
@@ -243,16 +247,16 @@ struct Digits {
 
 // f / 10^9 is taken as a 64-bit fraction, rounded up; the first digit is the whole part of
 // ten times it, and each pair after that the whole part of a hundred times the fraction
-// scaled by 10, 10^3, 10^5, 10^7. The pairs do not wait on one another, and the rounding
-// error, under 10^9 * 0.3 / 2^64 before scaling, leaves every whole part exact. The zeros
-// are found in the text, so no step depends on how many there are.
+// scaled by 10, 10^3, 10^5, 10^7. The pairs do not wait on one another. Each whole part is
+// taken from the upper 32 bits of its fraction, rounded up: with the first rounding's error
+// (under 10^9 * 0.3 / 2^64, times the scale) the fraction stays at or above its true value,
+// and below the next step, so every digit is exact. The zeros are found in the text, so no
+// step depends on how many there are.
 Digits DigitsOf(uint32_t f) {
   assert(f > 0 && f < 1000000000);
   constexpr uint64_t kInv = 18446744074;  // ceil(2^64 / 10^9)
   const uint64_t fr = uint64_t{f} * kInv;
-  const auto whole = [](uint64_t x, uint64_t times) {
-    return static_cast<uint64_t>((static_cast<U128>(x) * times) >> 64);
-  };
+  const auto whole = [](uint64_t x, uint64_t times) { return (((x >> 32) + 1) * times) >> 32; };
   const auto pair = [&](uint64_t x) {
     uint16_t v;
     std::memcpy(&v, kPairs + 2 * whole(x, 100), 2);
