@@ -178,7 +178,7 @@ uint64_t Upper(U128 x) { return static_cast<uint64_t>(x >> 64); }
 // value when both are inside. They are all worked out and the answer picked by arithmetic,
 // not branches: which case applies changes from one number to the next, and a mispredicted
 // branch costs more than the work it would skip.
-Decimal ToDecimal(int bq, uint32_t c) {
+[[gnu::always_inline]] inline Decimal ToDecimal(int bq, uint32_t c) {
   const bool powerOfTwo = c == kCMin;  // of a normal float: no other c is kCMin
   const Scale& sc = powerOfTwo ? kScales<true>[static_cast<size_t>(bq)] : kScales<false>[static_cast<size_t>(bq)];
   assert(sc.k >= kKMin && sc.k <= kKMax);
@@ -208,20 +208,12 @@ Decimal ToDecimal(int bq, uint32_t c) {
   return {static_cast<uint32_t>((shorter & useShorter) | (full & ~useShorter)), sc.k};
 }
 
-Decimal DecimalOf(uint32_t bits) {
+// Whole numbers need no case of their own: their shortest digits are their own, and
+// WriteText writes a whole number's exact value.
+[[gnu::always_inline]] inline Decimal DecimalOf(uint32_t bits) {
   const uint32_t t = bits & (kCMin - 1);
   const int bq = static_cast<int>((bits >> (kPrecision - 1)) & 0xff);
-  if (bq != 0) {
-    const int mq = -kQMin + 1 - bq;  // minus q
-    const uint32_t c = kCMin | t;
-    // A whole number of 24 bits or fewer is its own shortest text.
-    if (mq > 0 && mq < kPrecision) {
-      const uint32_t f = c >> mq;
-      if (f << mq == c) return {f, 0};
-    }
-    return ToDecimal(bq, c);
-  }
-  return ToDecimal(0, t);
+  return ToDecimal(bq, bq != 0 ? kCMin | t : t);
 }
 
 // --- The text ------------------------------------------------------------------------------
@@ -252,7 +244,7 @@ struct Digits {
 // (under 10^9 * 0.3 / 2^64, times the scale) the fraction stays at or above its true value,
 // and below the next step, so every digit is exact. The zeros are found in the text, so no
 // step depends on how many there are.
-Digits DigitsOf(uint32_t f) {
+[[gnu::always_inline]] inline Digits DigitsOf(uint32_t f) {
   assert(f > 0 && f < 1000000000);
   constexpr uint64_t kInv = 18446744074;  // ceil(2^64 / 10^9)
   const uint64_t fr = uint64_t{f} * kInv;
@@ -274,7 +266,7 @@ Digits DigitsOf(uint32_t f) {
 void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
 
 // The text of v from its decimal d and the digits of d.f.
-char* WriteText(char* out, float v, Decimal d, const Digits& digits) {
+[[gnu::always_inline]] inline char* WriteText(char* out, float v, Decimal d, const Digits& digits) {
   const uint32_t bits = std::bit_cast<uint32_t>(v);
   const int n = digits.n;
   d.e += digits.zeros;
@@ -341,9 +333,10 @@ char* WriteShortestFloat(char* out, float v) {
 
 char* FormatFloat(char* out, float v) { return General(v) ? WriteShortestFloat(out, v) : WriteSpecial(out, v); }
 
-// Each step is done for every number before the next step begins: the numbers' work does
-// not depend on one another, so the processor overlaps it, where one number at a time would
-// leave it waiting on each number's chain of multiplications in turn.
+// The digits of every number are made before any text is written: the numbers' digits do
+// not depend on one another, so the processor overlaps their chains of multiplications,
+// where one number at a time would leave it waiting on each in turn. (The steps are forced
+// inline: called, they cost a tenth more instructions, measured.)
 char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
   assert(n <= kFloatBatch && !sep.empty() && sep.size() <= 2);
   constexpr uint32_t kOne = 0x3f800000;  // stands in for a number the shortest routine skips
@@ -353,8 +346,8 @@ char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
   for (size_t i = 0; i < n; ++i) {
     general[i] = General(v[i]);
     d[i] = DecimalOf(general[i] ? std::bit_cast<uint32_t>(v[i]) & 0x7fffffff : kOne);
+    digits[i] = DigitsOf(d[i].f);
   }
-  for (size_t i = 0; i < n; ++i) digits[i] = DigitsOf(d[i].f);
   char sep2[2] = {sep[0], sep.size() > 1 ? sep[1] : '\0'};
   char* p = out;
   for (size_t i = 0; i < n; ++i) {
