@@ -27,12 +27,6 @@ void Spline3D::SetClosed(int flag) {
   Touch();
 }
 
-int Spline3D::Segments() const {
-  int n = KnotCount();
-  if (closed_) return n;
-  return n > 1 ? n - 1 : 0;
-}
-
 int Spline3D::AddKnot(const SplineKnot& k, int where) {
   Touch();
   if (where < 0 || where >= KnotCount()) {
@@ -69,17 +63,6 @@ Point3 Spline3D::GetVert(int i) const {
     case 1: return k.Knot();
     default: return k.OutVec();
   }
-}
-
-BezierSegment Spline3D::GetSegment(int seg) const {
-  if (seg < 0 || seg >= Segments()) throw TabIndexError();
-  const SplineKnot& a = knots_[static_cast<size_t>(seg)];
-  const SplineKnot& b = knots_[static_cast<size_t>((seg + 1) % KnotCount())];
-  if (a.Ltype() == LTYPE_LINE) {
-    Point3 d = b.Knot() - a.Knot();
-    return {a.Knot(), a.Knot() + d * (1.0f / 3.0f), a.Knot() + d * (2.0f / 3.0f), b.Knot()};
-  }
-  return {a.Knot(), a.OutVec(), b.InVec(), b.Knot()};
 }
 
 void Spline3D::BuildCache() const {

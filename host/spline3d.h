@@ -39,7 +39,10 @@ class Spline3D {
   bool Closed() const { return closed_; }
   void SetClosed(int flag = 1);
   void SetOpen() { SetClosed(0); }
-  int Segments() const;
+  int Segments() const {
+    const int n = KnotCount();
+    return closed_ ? n : (n > 1 ? n - 1 : 0);
+  }
 
   // Inserts a knot before index `where` (0 .. KnotCount()); -1 appends. Returns its index.
   int AddKnot(const SplineKnot& k, int where = -1);
@@ -65,8 +68,13 @@ class Spline3D {
   int Verts() const { return 3 * KnotCount(); }
   Point3 GetVert(int i) const;
 
-  // The control points of segment `seg` (a line segment gets handles on the chord).
-  BezierSegment GetSegment(int seg) const;
+  // The control points of segment `seg` (a line segment gets handles on the chord). Inline:
+  // the writers and the frame pass walk every segment of a large result.
+  BezierSegment GetSegment(int seg) const {
+    if (seg < 0 || seg >= Segments()) ThrowIndexError();
+    const size_t i = static_cast<size_t>(seg);
+    return SegmentBetween(knots_[i], knots_[i + 1 < knots_.size() ? i + 1 : 0]);
+  }
   float SegmentLength(int seg) const;
   float SplineLength() const;
 
@@ -100,6 +108,13 @@ class Spline3D {
     return static_cast<size_t>(i);
   }
   [[noreturn]] static void ThrowIndexError();
+  static BezierSegment SegmentBetween(const SplineKnot& a, const SplineKnot& b) {
+    if (a.Ltype() == LTYPE_LINE) {
+      const Point3 d = b.Knot() - a.Knot();
+      return {a.Knot(), a.Knot() + d * (1.0f / 3.0f), a.Knot() + d * (2.0f / 3.0f), b.Knot()};
+    }
+    return {a.Knot(), a.OutVec(), b.InVec(), b.Knot()};
+  }
   void Touch() { cacheValid_ = false; }
   void BuildCache() const;
 

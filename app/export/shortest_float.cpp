@@ -237,30 +237,43 @@ struct Digits {
   int zeros;
 };
 
-// f / 10^9 is taken as a 64-bit fraction, rounded up; the first digit is the whole part of
-// ten times it, and each pair after that the whole part of a hundred times the fraction
-// scaled by 10, 10^3, 10^5, 10^7. The pairs do not wait on one another. Each whole part is
-// taken from the upper 32 bits of its fraction, rounded up: with the first rounding's error
-// (under 10^9 * 0.3 / 2^64, times the scale) the fraction stays at or above its true value,
-// and below the next step, so every digit is exact. The zeros are found in the text, so no
-// step depends on how many there are.
+constexpr uint32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// How many zeros f needs after it to have nine digits: from its bit length, less one when
+// it is at least the power of ten that length can reach.
+constexpr auto kPadOfWidth = [] {
+  std::array<uint8_t, 33> t{};
+  for (int w = 1; w <= 32; ++w) {
+    int digits = 1;  // of 2^(w - 1), the least number of that bit length
+    while (digits < 10 && (uint64_t{1} << (w - 1)) >= kPow10[digits]) ++digits;
+    t[static_cast<size_t>(w)] = static_cast<uint8_t>(9 - digits);
+  }
+  return t;
+}();
+
+// f is padded to nine digits, so the first is never zero. The first digit is f / 10^8, the
+// other eight are made side by side in one word: halves of four digits in its 32-bit lanes,
+// then pairs in 16-bit lanes, then single digits in bytes, each step a multiplication by a
+// reciprocal that is exact for the lane's range (9999 * 10486 < 2^32, 99 * 103 < 2^16).
+// The zeros are found in that word, so no step depends on how many there are.
 [[gnu::always_inline]] inline Digits DigitsOf(uint32_t f) {
   assert(f > 0 && f < 1000000000);
-  constexpr uint64_t kInv = 18446744074;  // ceil(2^64 / 10^9)
-  const uint64_t fr = uint64_t{f} * kInv;
-  const auto whole = [](uint64_t x, uint64_t times) { return (((x >> 32) + 1) * times) >> 32; };
-  const auto pair = [&](uint64_t x) {
-    uint16_t v;
-    std::memcpy(&v, kPairs + 2 * whole(x, 100), 2);
-    return uint64_t{v};
-  };
-  const uint64_t first = whole(fr, 10);
-  const uint64_t eight = pair(fr * 10) | pair(fr * 1000) << 16 | pair(fr * 100000) << 32 | pair(fr * 10000000) << 48;
-  const uint64_t zeroBytes = eight ^ 0x3030303030303030ull;  // a '0' digit is a zero byte
-  const int zeros = std::countl_zero(zeroBytes) >> 3;           // 8 when all are: first is not 0
-  const int lead = first != 0 ? 0 : 1 + (std::countr_zero(zeroBytes) >> 3);
-  const U128 nine = ('0' + first) | (static_cast<U128>(eight) << 8);
-  return {nine >> (8 * lead), 9 - lead - zeros, zeros};
+  const int width = std::bit_width(f);
+  int pad = kPadOfWidth[static_cast<size_t>(width)];
+  pad -= f >= kPow10[9 - pad];
+  const uint64_t f9 = uint64_t{f} * kPow10[pad];
+  const uint64_t first = (f9 * 1441151881) >> 57;  // f9 / 10^8, exact below 2^36
+  const uint64_t eight = f9 - first * 100000000;
+  const uint64_t top = (eight * 109951163) >> 40;  // eight / 10^4, exact below 10^8
+  const uint64_t halves = top | (eight - top * 10000) << 32;
+  const uint64_t hi2 = ((halves * 10486) >> 20) & 0x0000007f0000007full;
+  const uint64_t pairs = hi2 | (halves - hi2 * 100) << 16;
+  const uint64_t hi1 = ((pairs * 103) >> 10) & 0x000f000f000f000full;
+  const uint64_t digits = hi1 | (pairs - hi1 * 10) << 8;
+  const int zeros = std::countl_zero(digits) >> 3;  // 8 when all eight are zero
+  const uint64_t text = digits | 0x3030303030303030ull;
+  const U128 nine = static_cast<U128>(text >> 56) << 64 | (text << 8 | ('0' + first));
+  return {nine, 9 - zeros, zeros - pad};
 }
 
 void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }

@@ -85,18 +85,23 @@ void AddCubicSpan(double a, double b, double c, double d, double& lo, double& hi
 
 // The tight box of segments [begin, end) of a spline's curve in the top view. Returns false,
 // leaving `fr` as it was, when a control point of those segments is not finite in world
-// space.
+// space. A segment's end is the next one's start, so each point is transformed once.
 bool FrameSegments(const Spline3D& s, const Matrix3& tm, size_t begin, size_t end, Frame& fr) {
+  if (begin == end) return true;
   Frame f;
+  Point3 p0 = tm.PointTransform(s.GetSegment(static_cast<int>(begin)).p0);
+  // Zero while every coordinate seen is finite: an infinity or a NaN times zero is NaN.
+  const auto zero = [](const Point3& p) { return p.x * 0 + p.y * 0 + p.z * 0; };
+  float nonFinite = zero(p0);
   for (size_t i = begin; i < end; ++i) {
-    BezierSegment b = s.GetSegment(static_cast<int>(i));
-    const Point3 p[4] = {tm.PointTransform(b.p0), tm.PointTransform(b.p1), tm.PointTransform(b.p2),
-                         tm.PointTransform(b.p3)};
-    for (const Point3& q : p)
-      if (!IsFinite(q)) return false;
-    AddCubicSpan(p[0].x, p[1].x, p[2].x, p[3].x, f.minX, f.maxX);
-    AddCubicSpan(p[0].y, p[1].y, p[2].y, p[3].y, f.minY, f.maxY);
+    const BezierSegment b = s.GetSegment(static_cast<int>(i));
+    const Point3 p1 = tm.PointTransform(b.p1), p2 = tm.PointTransform(b.p2), p3 = tm.PointTransform(b.p3);
+    nonFinite += zero(p1) + zero(p2) + zero(p3);
+    AddCubicSpan(p0.x, p1.x, p2.x, p3.x, f.minX, f.maxX);
+    AddCubicSpan(p0.y, p1.y, p2.y, p3.y, f.minY, f.maxY);
+    p0 = p3;
   }
+  if (nonFinite != 0) return false;
   fr.Add(f);
   return true;
 }
@@ -214,7 +219,6 @@ void Attr(OutputBuffer& out, const Layout& l, std::string_view name, double v) {
   out.Put('"');
 }
 
-// x and -y of p x tm, each after a space.
 // The top-view coordinates of a point: x, and y flipped to point down as SVG's does.
 void ViewXY(const Matrix3& tm, const Point3& local, float* xy) {
   const Point3 w = tm.PointTransform(local);
@@ -251,10 +255,18 @@ void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, in
   if (end == segs) out.Write(s.Closed() ? " Z\n" : "\n");
 }
 
-// The second pass for one layer; drawn[at] on are the first pass's flags in the same order.
-// The path data of an object's splines is formatted on the pool in blocks of segments.
-void WriteLayer(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const Layer& layer, const Layout& l,
-                const std::vector<bool>& drawn, size_t& at) {
+// The text `f` writes, as a string.
+template <typename F>
+std::string TextOf(F&& f) {
+  std::string text;
+  {
+    OutputBuffer t(text, OutputBuffer::kMaxReserve);
+    f(t);
+  }
+  return text;
+}
+
+void WriteGroupStart(OutputBuffer& out, const Layer& layer, const Layout& l) {
   out.Write("<g id=\"");
   out.Write(layer.id);
   out.Write("\" fill=\"none\" stroke=\"");
@@ -269,42 +281,72 @@ void WriteLayer(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const 
     out.Put('"');
   }
   out.Write(" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n");
-  for (const ObjectResult& obj : r.objects) {
-    const BezierShape* shape = obj.*layer.shape;
-    if (!shape) continue;
-    const size_t first = at;
-    const int count = shape->SplineCount();
-    bool open = false;
-    int skipped = 0;
-    std::vector<size_t> segments(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const Spline3D* s = shape->GetSpline(i);
-      if (drawn[at++]) {
-        open = true;
-        segments[static_cast<size_t>(i)] = static_cast<size_t>(s->Segments());
-      } else {
-        skipped += s && s->Segments() > 0;
+}
+
+// The second pass: every layer as a group, each object's drawn splines as one path in it;
+// `drawn` holds the first pass's flags in the same order. The whole of it is one job on the
+// pool, items of text (a group's start and end, a path's) between items of segments (the
+// drawn splines), so that the threads go on from one layer to the next rather than wait
+// for the last pieces of each.
+void WriteLayers(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const SvgOptions& o, const Layout& l,
+                 const std::vector<bool>& drawn) {
+  struct Item {
+    const Spline3D* spline;  // null: the text alone
+    const Matrix3* tm;
+    std::string text;
+  };
+  std::vector<Item> items;
+  std::vector<size_t> segments;
+  const auto addText = [&](std::string text) {
+    if (!items.empty() && !items.back().spline) {
+      items.back().text += text;
+      return;
+    }
+    items.push_back({nullptr, nullptr, std::move(text)});
+    segments.push_back(0);
+  };
+  size_t at = 0;
+  ForEachLayer(o, [&](const Layer& layer) {
+    addText(TextOf([&](OutputBuffer& t) { WriteGroupStart(t, layer, l); }));
+    for (const ObjectResult& obj : r.objects) {
+      const BezierShape* shape = obj.*layer.shape;
+      if (!shape) continue;
+      bool open = false;
+      int skipped = 0;
+      for (int i = 0; i < shape->SplineCount(); ++i) {
+        const Spline3D* s = shape->GetSpline(i);
+        if (drawn[at++]) {
+          if (!open) addText("<path d=\"");
+          open = true;
+          items.push_back({s, &obj.transform, {}});
+          segments.push_back(static_cast<size_t>(s->Segments()));
+        } else {
+          skipped += s && s->Segments() > 0;
+        }
+      }
+      if (open) {
+        addText(TextOf([&](OutputBuffer& t) {
+          t.Write("\"><title>");
+          exporttext::WriteXmlText(t, obj.name);
+          t.Write("</title></path>\n");
+        }));
+      }
+      if (skipped > 0) {
+        addText(TextOf([&](OutputBuffer& t) {
+          t.Write("<!-- ");
+          exporttext::WriteInt(t, skipped);
+          t.Write(skipped == 1 ? " spline left out: non-finite points -->\n" : " splines left out: non-finite points -->\n");
+        }));
       }
     }
-    if (open) {
-      out.Write("<path d=\"");
-      const PieceCut cut(std::move(segments), kSegmentNumbers, pool.Settings().numbersPerPiece, true);
-      WriteParts(pool, out, cut, [&](const ItemPart& part, OutputBuffer& o) {
-        if (!drawn[first + part.item]) return;
-        WriteSplineData(o, *shape->GetSpline(static_cast<int>(part.item)), obj.transform, static_cast<int>(part.begin),
-                        static_cast<int>(part.end));
-      });
-      out.Write("\"><title>");
-      exporttext::WriteXmlText(out, obj.name);
-      out.Write("</title></path>\n");
-    }
-    if (skipped > 0) {
-      out.Write("<!-- ");
-      exporttext::WriteInt(out, skipped);
-      out.Write(skipped == 1 ? " spline left out: non-finite points -->\n" : " splines left out: non-finite points -->\n");
-    }
-  }
-  out.Write("</g>\n");
+    addText("</g>\n");
+  });
+  const PieceCut cut(std::move(segments), kSegmentNumbers, pool.Settings().numbersPerPiece, true);
+  WriteParts(pool, out, cut, [&](const ItemPart& part, OutputBuffer& o) {
+    const Item& it = items[part.item];
+    if (!it.spline) return o.Write(it.text);
+    WriteSplineData(o, *it.spline, *it.tm, static_cast<int>(part.begin), static_cast<int>(part.end));
+  });
 }
 
 // 1, 2 or 5 times a power of ten, near `approx`.
@@ -427,8 +469,7 @@ void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o
   out.Write("\"/>\n");
   if (o.grid) WriteGrid(out, l);
 
-  size_t next = 0;
-  ForEachLayer(o, [&](const Layer& layer) { WriteLayer(out, pool, r, layer, l, drawn, next); });
+  WriteLayers(out, pool, r, o, l, drawn);
 
   // The caption, in the top margin when there is room for it.
   if (l.marginPx >= 18) {
