@@ -98,44 +98,95 @@ const std::vector<std::unique_ptr<TextSlot>>& PiecePool::TextSlots(size_t number
 void PiecePool::Start() {
   // Started one by one: should a thread fail to start, the ones that did are joined by the
   // destructor and the exception goes to the caller.
-  workers_.reserve(threads_);
-  while (workers_.size() < threads_) workers_.emplace_back([this] { Work(); });
+  workers_.reserve(threads_ - 1);
+  while (workers_.size() + 1 < threads_) workers_.emplace_back([this] { Work(); });
 }
 
-void PiecePool::Work() {
-  std::unique_lock lock(mu_);
+namespace {
+
+// Waits until done() holds: spins for a while, then sleeps on `a` until it differs from what
+// it was when last looked at.
+template <typename T, typename Done>
+void AwaitChange(const std::atomic<T>& a, Done&& done) {
+  constexpr int kSpins = 1 << 14;
+  for (int i = 0; i < kSpins; ++i) {
+    if (done()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
   for (;;) {
-    workCv_.wait(lock, [&] {
-      return quit_ || (job_ && !job_->stop && job_->next < job_->pieces && job_->next < job_->delivered + job_->slots);
-    });
-    if (quit_) return;
-    Job& job = *job_;
-    const size_t piece = job.next++;
-    const size_t slot = piece % job.slots;
-    ++busy_;
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-      (*job.make)(piece, slot);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    lock.lock();
-    --busy_;
-    if (error) {
-      job.state[slot] = State::kFailed;
-      job.error[slot] = std::move(error);
-      job.stop = true;  // the pieces after it are not wanted any more
-    } else {
-      job.state[slot] = State::kReady;
-    }
-    doneCv_.notify_one();
+    const T seen = a.load(std::memory_order_acquire);
+    if (done()) return;
+    a.wait(seen, std::memory_order_acquire);
   }
 }
 
+}  // namespace
+
+void PiecePool::Work() {
+  std::unique_lock lock(mu_);
+  uint64_t last = 0;  // the job this worker last left: it has nothing more for it
+  for (;;) {
+    workCv_.wait(lock, [&] { return quit_ || (job_ && jobSerial_ != last && !job_->stop.load()); });
+    if (quit_) return;
+    Job& job = *job_;
+    last = jobSerial_;
+    ++busy_;
+    lock.unlock();
+    MakePieces(job);
+    lock.lock();
+    if (--busy_ == 0) doneCv_.notify_all();
+  }
+}
+
+// Claims pieces one after another until none is left or the job stops. A piece claimed is
+// made unless the calling thread has left: it may be waiting for it.
+void PiecePool::MakePieces(Job& job) {
+  while (!job.stop.load(std::memory_order_acquire)) {
+    const size_t piece = job.next.fetch_add(1);
+    if (piece >= job.pieces) return;
+    // Its slot is free once the piece `slots` before it has been written.
+    AwaitChange(job.delivered, [&] {
+      return piece < job.delivered.load(std::memory_order_acquire) + job.slots || job.over.load();
+    });
+    if (job.over.load()) return;
+    Make(job, piece);
+  }
+}
+
+// For the calling thread, about to write piece `front`: claims the next piece if there is
+// one it can make now, one whose slot is free.
+bool PiecePool::ClaimWithin(Job& job, size_t front, size_t& piece) {
+  size_t n = job.next.load();
+  while (!job.stop.load() && n < job.pieces && n < front + job.slots)
+    if (job.next.compare_exchange_weak(n, n + 1)) {
+      piece = n;
+      return true;
+    }
+  return false;
+}
+
+void PiecePool::Make(Job& job, size_t piece) {
+  const size_t slot = piece % job.slots;
+  try {
+    (*job.make)(piece, slot);
+    job.state[slot].store(kReady, std::memory_order_release);
+  } catch (...) {
+    job.error[slot] = std::current_exception();
+    job.stop.store(true);  // the pieces after it are not wanted any more
+    job.state[slot].store(kFailed, std::memory_order_release);
+  }
+  job.state[slot].notify_one();
+}
+
 // Takes the job away from the workers once none of them is inside it any more.
-void PiecePool::Finish(std::unique_lock<std::mutex>& lock) {
-  job_->stop = true;
+void PiecePool::Finish(Job& job) {
+  job.stop.store(true);
+  job.over.store(true);
+  job.delivered.fetch_add(job.slots);  // wakes any worker waiting for a slot, to see `over`
+  job.delivered.notify_all();
+  std::unique_lock lock(mu_);
   doneCv_.wait(lock, [&] { return busy_ == 0; });
   job_ = nullptr;
 }
@@ -171,30 +222,32 @@ void PiecePool::RunJob(size_t pieces, size_t slots, const std::function<void(siz
   job.pieces = pieces;
   job.slots = slots;
   job.make = &make;
-  job.state.assign(job.slots, State::kEmpty);
-  job.error.resize(job.slots);
-
-  std::unique_lock lock(mu_);
-  job_ = &job;
+  job.state = std::make_unique<std::atomic<int>[]>(slots);  // each kEmpty
+  job.error.resize(slots);
+  {
+    std::lock_guard lock(mu_);
+    job_ = &job;
+    ++jobSerial_;
+  }
   workCv_.notify_all();
   try {
     for (size_t p = 0; p < pieces; ++p) {
       const size_t slot = p % job.slots;
-      doneCv_.wait(lock, [&] { return job.state[slot] != State::kEmpty; });
-      if (job.state[slot] == State::kFailed) std::rethrow_exception(job.error[slot]);
-      job.state[slot] = State::kEmpty;
-      lock.unlock();
+      std::atomic<int>& state = job.state[slot];
+      const auto ready = [&] { return state.load(std::memory_order_acquire) != kEmpty; };
+      for (size_t other; !ready() && ClaimWithin(job, p, other);) Make(job, other);
+      AwaitChange(state, ready);
+      if (state.load(std::memory_order_acquire) == kFailed) std::rethrow_exception(job.error[slot]);
+      state.store(kEmpty, std::memory_order_relaxed);
       deliver(p, slot);
-      lock.lock();
-      ++job.delivered;
-      workCv_.notify_one();  // its slot is free for the piece `slots` further on
+      job.delivered.store(p + 1, std::memory_order_release);  // its slot is free for the piece `slots` further on
+      job.delivered.notify_all();
     }
   } catch (...) {
-    if (!lock.owns_lock()) lock.lock();
-    Finish(lock);
+    Finish(job);
     throw;
   }
-  Finish(lock);
+  Finish(job);
 }
 
 }  // namespace tressor

@@ -7,9 +7,10 @@
 // ones back to the calling thread strictly in piece order, so the output is the same byte
 // for byte as formatting them one after the other.
 //
-// - One pool serves one write: the writer makes it on its stack and runs one job per part
-//   of the document. The threads (std::thread::hardware_concurrency(), at least 1) are
-//   started by the first job large enough to want them and joined when the pool goes.
+// - One pool serves one write at a time and runs one job per part of the document. It works
+//   on std::thread::hardware_concurrency() threads (at least 1), the calling thread one of
+//   them: the others are started by the first job large enough to want them and joined
+//   when the pool goes.
 // - Look-ahead is bounded: at most PieceSettings::piecesPerThread pieces per thread are
 //   formatted or waiting to be written at any time, so the memory held does not grow with
 //   the result.
@@ -20,7 +21,9 @@
 //   from writing is passed on at once. Either way no worker still touches the job when
 //   Run returns or throws.
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -125,21 +128,31 @@ class PiecePool {
   void ForEach(size_t pieces, size_t numbers, const std::function<void(size_t)>& f);
 
  private:
-  enum class State : unsigned char { kEmpty, kReady, kFailed };
+  // A job's pieces are claimed, finished and written through atomics, not the mutex. The
+  // calling thread makes pieces too while the one it is to write next is not ready, so the
+  // pool has one worker thread fewer than Threads(). A thread that has to wait spins for a
+  // while first: the wait is usually short, and going to sleep and being woken takes far
+  // longer on a busy (or virtual) machine. The mutex and condition variables only start
+  // workers on a job and see them leave it.
+  enum State : int { kEmpty, kReady, kFailed };
   struct Job {
     size_t pieces = 0, slots = 0;
     const std::function<void(size_t, size_t)>* make = nullptr;
-    size_t next = 0;       // the next piece to claim
-    size_t delivered = 0;  // pieces written so far
-    bool stop = false;     // claim nothing more
-    std::vector<State> state;
-    std::vector<std::exception_ptr> error;
+    std::atomic<size_t> next{0};       // the next piece to claim
+    std::atomic<size_t> delivered{0};  // pieces written so far
+    std::atomic<bool> stop{false};     // claim nothing more: a piece failed, or the job is over
+    std::atomic<bool> over{false};     // the calling thread has left: make nothing more
+    std::unique_ptr<std::atomic<int>[]> state;  // of each slot
+    std::vector<std::exception_ptr> error;      // of each slot, set before its state says so
   };
   void RunJob(size_t pieces, size_t slots, const std::function<void(size_t, size_t)>& make,
               const std::function<void(size_t, size_t)>& deliver);
   void Start();
   void Work();
-  void Finish(std::unique_lock<std::mutex>& lock);
+  void MakePieces(Job& job);
+  bool ClaimWithin(Job& job, size_t front, size_t& piece);
+  void Make(Job& job, size_t piece);
+  void Finish(Job& job);
 
   PieceSettings settings_;
   unsigned threads_ = 1;
@@ -148,7 +161,8 @@ class PiecePool {
   std::mutex mu_;
   std::condition_variable workCv_, doneCv_;
   Job* job_ = nullptr;
-  size_t busy_ = 0;
+  uint64_t jobSerial_ = 0;  // counts the jobs, so that a worker joins each once
+  size_t busy_ = 0;  // workers inside the job
   bool quit_ = false;
 };
 

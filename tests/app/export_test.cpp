@@ -15,6 +15,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1219,6 +1220,27 @@ TEST(PiecePoolTest, ExceptionsReachTheCaller) {
   got.clear();
   pool.Run(50, 50, [](size_t, size_t) {}, deliver);
   EXPECT_EQ(got.size(), 50u);
+
+  // The calling thread makes pieces too while it waits (the worker is slow here), and a
+  // failure in one of those reaches it in its turn like any other.
+  PiecePool pair(PieceSettings{2, 1, 0, 4});
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<size_t> failed{SIZE_MAX};
+  got.clear();
+  EXPECT_THROW(pair.Run(
+                   200, 200,
+                   [&](size_t p, size_t) {
+                     if (std::this_thread::get_id() != caller) {
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       return;
+                     }
+                     size_t none = SIZE_MAX;
+                     if (failed.compare_exchange_strong(none, p)) throw std::runtime_error("bad piece");
+                   },
+                   deliver),
+               std::runtime_error);
+  ASSERT_NE(failed.load(), SIZE_MAX);
+  EXPECT_EQ(got.size(), failed.load());
   // Unordered jobs: every piece once, and a failure still reaches the caller.
   std::vector<std::atomic<int>> runs(300);
   pool.ForEach(300, 300, [&](size_t p) { ++runs[p]; });
