@@ -44,6 +44,10 @@ constexpr const char* kGridStroke = "#e6e8ec";
 constexpr const char* kAxisStroke = "#c3c9d3";
 constexpr const char* kCaptionFill = "#4a5568";
 
+// Four floats in a vector register (GCC's vector extension: the lanes are added and
+// multiplied one by one, a float operand standing for four of itself).
+typedef float Floats4 __attribute__((vector_size(16)));
+
 struct Frame {
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   bool Empty() const { return !(minX <= maxX); }
@@ -53,13 +57,10 @@ struct Frame {
   }
 };
 
-// Grows [lo, hi] to hold one coordinate of a cubic Bezier with control values a, b, c, d.
-// The curve lies within its control values, so only a handle outside the ends' span needs
-// the derivative's roots.
-void AddCubicSpan(double a, double b, double c, double d, double& lo, double& hi) {
-  double ends0 = std::min(a, d), ends1 = std::max(a, d);
-  lo = std::min(lo, ends0), hi = std::max(hi, ends1);
-  if (std::min(b, c) >= lo && std::max(b, c) <= hi) return;
+// Grows [lo, hi], which already holds a and d, to hold one coordinate of a cubic Bezier
+// with control values a, b, c, d. The curve lies within its control values, so only a
+// handle outside [lo, hi] needs the derivative's roots.
+void AddHandleSpan(double a, double b, double c, double d, double& lo, double& hi) {
   // Roots of the derivative qa u^2 + qb u + qc on (0, 1).
   double qa = 3 * (-a + 3 * b - 3 * c + d), qb = 6 * (a - 2 * b + c), qc = 3 * (b - a);
   double roots[2];
@@ -83,25 +84,60 @@ void AddCubicSpan(double a, double b, double c, double d, double& lo, double& hi
   }
 }
 
+// p x tm for many points: the matrix's rows in vector registers, the same products and sums
+// in the same order as Matrix3::PointTransform, so the same results.
+class PointMap {
+ public:
+  explicit PointMap(const Matrix3& tm)
+      : r0_(Row(tm.GetRow(0))), r1_(Row(tm.GetRow(1))), r2_(Row(tm.GetRow(2))), r3_(Row(tm.GetRow(3))) {}
+  // x, y, z (and a fourth lane of no use) of p x tm.
+  [[gnu::always_inline]] Floats4 operator()(const Point3& p) const { return p.x * r0_ + p.y * r1_ + p.z * r2_ + r3_; }
+
+ private:
+  static Floats4 Row(const Point3& r) { return Floats4{r.x, r.y, r.z, 0}; }
+  Floats4 r0_, r1_, r2_, r3_;
+};
+
 // The tight box of segments [begin, end) of a spline's curve in the top view. Returns false,
 // leaving `fr` as it was, when a control point of those segments is not finite in world
-// space. A segment's end is the next one's start, so each point is transformed once.
+// space.
+//
+// The segments are taken in runs: the run's points are transformed (a segment's end is the
+// next one's start, so each point once), the box grown to hold the segments' ends, and only
+// then each segment's handles looked at. Few handles lie outside the ends' box of a run, so
+// few segments need their extremes worked out.
 bool FrameSegments(const Spline3D& s, const Matrix3& tm, size_t begin, size_t end, Frame& fr) {
   if (begin == end) return true;
-  Frame f;
-  Point3 p0 = tm.PointTransform(s.GetSegment(static_cast<int>(begin)).p0);
+  constexpr size_t kRun = 128;
+  const PointMap map(tm);
+  Floats4 p[3 * kRun + 1];  // the run's start, then each segment's two handles and its end
+  p[0] = map(s.GetSegment(static_cast<int>(begin)).p0);
   // Zero while every coordinate seen is finite: an infinity or a NaN times zero is NaN.
-  const auto zero = [](const Point3& p) { return p.x * 0 + p.y * 0 + p.z * 0; };
-  float nonFinite = zero(p0);
-  for (size_t i = begin; i < end; ++i) {
-    const BezierSegment b = s.GetSegment(static_cast<int>(i));
-    const Point3 p1 = tm.PointTransform(b.p1), p2 = tm.PointTransform(b.p2), p3 = tm.PointTransform(b.p3);
-    nonFinite += zero(p1) + zero(p2) + zero(p3);
-    AddCubicSpan(p0.x, p1.x, p2.x, p3.x, f.minX, f.maxX);
-    AddCubicSpan(p0.y, p1.y, p2.y, p3.y, f.minY, f.maxY);
-    p0 = p3;
+  Floats4 nonFinite = p[0] * 0;
+  Frame f;
+  for (size_t at = begin; at < end; at += kRun) {
+    const size_t n = std::min(kRun, end - at);
+    for (size_t i = 0; i < n; ++i) {
+      const BezierSegment b = s.GetSegment(static_cast<int>(at + i));
+      Floats4* q = p + 3 * i;
+      q[1] = map(b.p1), q[2] = map(b.p2), q[3] = map(b.p3);
+      nonFinite += q[1] * 0 + q[2] * 0 + q[3] * 0;
+    }
+    for (size_t i = 0; i <= n; ++i) {
+      const Floats4& q = p[3 * i];
+      f.minX = std::min<double>(f.minX, q[0]), f.maxX = std::max<double>(f.maxX, q[0]);
+      f.minY = std::min<double>(f.minY, q[1]), f.maxY = std::max<double>(f.maxY, q[1]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const Floats4* q = p + 3 * i;
+      if (std::min(q[1][0], q[2][0]) < f.minX || std::max(q[1][0], q[2][0]) > f.maxX)
+        AddHandleSpan(q[0][0], q[1][0], q[2][0], q[3][0], f.minX, f.maxX);
+      if (std::min(q[1][1], q[2][1]) < f.minY || std::max(q[1][1], q[2][1]) > f.maxY)
+        AddHandleSpan(q[0][1], q[1][1], q[2][1], q[3][1], f.minY, f.maxY);
+    }
+    p[0] = p[3 * n];
   }
-  if (nonFinite != 0) return false;
+  if (nonFinite[0] + nonFinite[1] + nonFinite[2] != 0) return false;
   fr.Add(f);
   return true;
 }
@@ -220,10 +256,10 @@ void Attr(OutputBuffer& out, const Layout& l, std::string_view name, double v) {
 }
 
 // The top-view coordinates of a point: x, and y flipped to point down as SVG's does.
-void ViewXY(const Matrix3& tm, const Point3& local, float* xy) {
-  const Point3 w = tm.PointTransform(local);
-  xy[0] = w.x;
-  xy[1] = -w.y;
+void ViewXY(const PointMap& map, const Point3& local, float* xy) {
+  const Floats4 w = map(local);
+  xy[0] = w[0];
+  xy[1] = -w[1];
 }
 
 constexpr int kSegmentsPerLine = 4;
@@ -234,7 +270,8 @@ constexpr size_t kSegmentChars = 4 + kSegmentNumbers * (kFloatRoom + 2);
 
 // "M x y C x1 y1 x2 y2 x y ... Z" for one drawable spline, segments [begin, end) of it: the
 // end of the data comes with the last segment.
-void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, int begin, int end) {
+void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& world, int begin, int end) {
+  const PointMap tm(world);
   const int segs = s.Segments();
   for (int i = begin; i < end; ++i) {
     BezierSegment b = s.GetSegment(i);
