@@ -237,35 +237,30 @@ struct Digits {
   int zeros;
 };
 
-constexpr uint32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-// How many zeros f needs after it to have nine digits: from its bit length, less one when
-// it is at least the power of ten that length can reach.
-constexpr auto kPadOfWidth = [] {
-  std::array<uint8_t, 33> t{};
-  for (int w = 1; w <= 32; ++w) {
-    int digits = 1;  // of 2^(w - 1), the least number of that bit length
-    while (digits < 10 && (uint64_t{1} << (w - 1)) >= kPow10[digits]) ++digits;
-    t[static_cast<size_t>(w)] = static_cast<uint8_t>(9 - digits);
-  }
-  return t;
-}();
-
-// f is padded to nine digits, so the first is never zero. The first digit is f / 10^8, the
-// other eight are made side by side in one word: halves of four digits in its 32-bit lanes,
-// then pairs in 16-bit lanes, then single digits in bytes, each step a multiplication by a
-// reciprocal that is exact for the lane's range (9999 * 10486 < 2^32, 99 * 103 < 2^16).
-// The zeros are found in that word, so no step depends on how many there are.
+// f is padded to nine digits, so the first is never zero: a normal float's f has seven
+// digits at least (s is at least 2^23), so two steps of ten do; a subnormal one may need
+// more. The first digit is f / 10^8, the other eight are made side by side in one word:
+// halves of four digits in its 32-bit lanes, then pairs in 16-bit lanes, then single digits
+// in bytes, each step a multiplication by a reciprocal that is exact for the lane's range
+// (9999 * 10486 < 2^32, 99 * 103 < 2^16). The zeros are found in that word, so no step
+// depends on how many there are.
 [[gnu::always_inline]] inline Digits DigitsOf(uint32_t f) {
   assert(f > 0 && f < 1000000000);
-  const int width = std::bit_width(f);
-  int pad = kPadOfWidth[static_cast<size_t>(width)];
-  pad -= f >= kPow10[9 - pad];
-  const uint64_t f9 = uint64_t{f} * kPow10[pad];
+  constexpr uint64_t kE8 = 100000000;
+  uint64_t f9 = f;
+  int pad = 0;
+  for (int i = 0; i < 2; ++i) {
+    const bool shortOne = f9 < kE8;
+    f9 = shortOne ? f9 * 10 : f9;
+    pad += shortOne;
+  }
+  if (f9 < kE8) [[unlikely]] {
+    for (; f9 < kE8; ++pad) f9 *= 10;
+  }
   const uint64_t first = (f9 * 1441151881) >> 57;  // f9 / 10^8, exact below 2^36
-  const uint64_t eight = f9 - first * 100000000;
-  const uint64_t top = (eight * 109951163) >> 40;  // eight / 10^4, exact below 10^8
-  const uint64_t halves = top | (eight - top * 10000) << 32;
+  const uint64_t five = (f9 * 3518437209) >> 45;   // f9 / 10^4, exact below 10^9
+  const uint64_t top = five - first * 10000;       // digits 2 to 5
+  const uint64_t halves = top | (f9 - five * 10000) << 32;
   const uint64_t hi2 = ((halves * 10486) >> 20) & 0x0000007f0000007full;
   const uint64_t pairs = hi2 | (halves - hi2 * 100) << 16;
   const uint64_t hi1 = ((pairs * 103) >> 10) & 0x000f000f000f000full;
