@@ -1,6 +1,11 @@
 #include "app/export/parallel_pieces.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace tressor {
@@ -24,6 +29,17 @@ SharedPool& TheSharedPool() {
 }
 
 }  // namespace
+
+// The cores this process may run on: those of its affinity mask where the system says, so
+// that a write started under taskset or in a container with fewer cores does not put more
+// threads on them than they can run (the waits spin).
+unsigned UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 PieceSettings GetPieceSettings() { return CurrentSettings(); }
 void SetPieceSettings(const PieceSettings& s) { CurrentSettings() = s; }
@@ -73,7 +89,7 @@ PoolLease::PoolLease() : lock_(TheSharedPool().mu, std::try_to_lock) {
 PiecePool::PiecePool(const PieceSettings& s) : settings_(s) {
   settings_.piecesPerThread = std::max<size_t>(settings_.piecesPerThread, 1);
   settings_.numbersPerPiece = std::max<size_t>(settings_.numbersPerPiece, 1);
-  threads_ = settings_.threads != 0 ? settings_.threads : std::thread::hardware_concurrency();
+  threads_ = settings_.threads != 0 ? settings_.threads : UsableCores();
   threads_ = std::max(threads_, 1u);
 }
 
@@ -104,16 +120,19 @@ void PiecePool::Start() {
 
 namespace {
 
-// Waits until done() holds: spins for a while, then sleeps on `a` until it differs from what
-// it was when last looked at.
+// Waits until done() holds: spins for a while (about 20 microseconds, whatever a pause
+// instruction costs on the processor), then sleeps on `a` until it differs from what it was
+// when last looked at.
 template <typename T, typename Done>
 void AwaitChange(const std::atomic<T>& a, Done&& done) {
-  constexpr int kSpins = 1 << 14;
-  for (int i = 0; i < kSpins; ++i) {
+  constexpr auto kSpin = std::chrono::microseconds(20);
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (unsigned i = 1;; ++i) {
     if (done()) return;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
   }
   for (;;) {
     const T seen = a.load(std::memory_order_acquire);

@@ -8,7 +8,7 @@
 // for byte as formatting them one after the other.
 //
 // - One pool serves one write at a time and runs one job per part of the document. It works
-//   on std::thread::hardware_concurrency() threads (at least 1), the calling thread one of
+//   on UsableCores() threads (at least 1), the calling thread one of
 //   them: the others are started by the first job large enough to want them and joined
 //   when the pool goes.
 // - Look-ahead is bounded: at most PieceSettings::piecesPerThread pieces per thread are
@@ -40,13 +40,15 @@ namespace tressor {
 // How the writers cut their work, measured in numbers to format (a knot of the result file
 // is nine). Meant to be set once at start-up or by a test, never while a write runs.
 struct PieceSettings {
-  unsigned threads = 0;               // 0: std::thread::hardware_concurrency(), at least 1
+  unsigned threads = 0;               // 0: UsableCores()
   size_t numbersPerPiece = 8192;      // about this much work in one piece
   size_t minParallelNumbers = 32768;  // smaller jobs stay on the calling thread
   size_t piecesPerThread = 8;         // look-ahead: pieces in flight per thread
   bool operator==(const PieceSettings&) const = default;
 };
 PieceSettings GetPieceSettings();
+// The cores the process may run on (its affinity mask where the system has one), at least 1.
+unsigned UsableCores();
 void SetPieceSettings(const PieceSettings& s);
 
 // A piece's part of one item (a spline): units [begin, end) of the item's `count`.
