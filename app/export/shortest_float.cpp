@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tressor {
 
@@ -333,19 +334,24 @@ char* WriteSpecial(char* out, float v) {
 
 }  // namespace
 
-char* WriteShortestFloat(char* out, float v) {
+namespace {
+
+// The routines' bodies; each is built twice below.
+[[gnu::always_inline]] inline char* ShortestFloat(char* out, float v) {
   assert(std::isfinite(v) && v != 0.0f);
   const Decimal d = DecimalOf(std::bit_cast<uint32_t>(v) & 0x7fffffff);
   return WriteText(out, v, d, DigitsOf(d.f));
 }
 
-char* FormatFloat(char* out, float v) { return General(v) ? WriteShortestFloat(out, v) : WriteSpecial(out, v); }
+[[gnu::always_inline]] inline char* OneFloat(char* out, float v) {
+  return General(v) ? ShortestFloat(out, v) : WriteSpecial(out, v);
+}
 
 // The digits of every number are made before any text is written: the numbers' digits do
 // not depend on one another, so the processor overlaps their chains of multiplications,
 // where one number at a time would leave it waiting on each in turn. (The steps are forced
 // inline: called, they cost a tenth more instructions, measured.)
-char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
+[[gnu::always_inline]] inline char* FloatRun(char* out, const float* v, size_t n, std::string_view sep) {
   assert(n <= kFloatBatch && !sep.empty() && sep.size() <= 2);
   constexpr uint32_t kOne = 0x3f800000;  // stands in for a number the shortest routine skips
   bool general[kFloatBatch];
@@ -366,6 +372,54 @@ char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
     p = general[i] ? WriteText(p, v[i], d[i], digits[i]) : WriteSpecial(p, v[i]);
   }
   return p;
+}
+
+// A processor of the last decade or so (x86-64-v3) runs the routines built for it: with
+// lzcnt and BMI2's shifts and multiplications, which leave the flags alone, they are about
+// a tenth quicker, measured.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TRESSOR_FLOAT_BUILDS 1
+bool UseModern() {
+  static const bool modern = __builtin_cpu_supports("x86-64-v3");
+  return modern;
+}
+#else
+#define TRESSOR_FLOAT_BUILDS 0
+#endif
+
+char* OneFloatBase(char* out, float v) { return OneFloat(out, v); }
+char* FloatRunBase(char* out, const float* v, size_t n, std::string_view sep) { return FloatRun(out, v, n, sep); }
+#if TRESSOR_FLOAT_BUILDS
+[[gnu::target("arch=x86-64-v3")]] char* OneFloatModern(char* out, float v) { return OneFloat(out, v); }
+[[gnu::target("arch=x86-64-v3")]] char* FloatRunModern(char* out, const float* v, size_t n, std::string_view sep) {
+  return FloatRun(out, v, n, sep);
+}
+#endif
+
+}  // namespace
+
+char* WriteShortestFloat(char* out, float v) { return ShortestFloat(out, v); }
+
+std::vector<FloatBuild> FloatBuilds() {
+  std::vector<FloatBuild> builds{{"base", OneFloatBase, FloatRunBase}};
+#if TRESSOR_FLOAT_BUILDS
+  if (UseModern()) builds.push_back({"x86-64-v3", OneFloatModern, FloatRunModern});
+#endif
+  return builds;
+}
+
+char* FormatFloat(char* out, float v) {
+#if TRESSOR_FLOAT_BUILDS
+  if (UseModern()) return OneFloatModern(out, v);
+#endif
+  return OneFloatBase(out, v);
+}
+
+char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
+#if TRESSOR_FLOAT_BUILDS
+  if (UseModern()) return FloatRunModern(out, v, n, sep);
+#endif
+  return FloatRunBase(out, v, n, sep);
 }
 
 }  // namespace tressor

@@ -13,7 +13,12 @@
 // the run of numbers shares the steps of the single one.
 //
 // The test compares it with std::to_chars on a sweep over the whole range; an exhaustive
-// comparison over every finite float is there too (disabled: half a minute on 15 cores).
+// comparison over every finite float, in every build, is there too (disabled: about 35
+// seconds on 15 cores).
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
 
 namespace tressor {
 
@@ -21,5 +26,15 @@ namespace tressor {
 // The text is at most 15 characters, but the routine stores whole words: it needs room for
 // 32 (what it leaves past the end of the text is to be written over).
 char* WriteShortestFloat(char* out, float v);
+
+// FormatFloat and FormatFloats are built twice, for any x86-64 processor and for the newer
+// ones that have lzcnt and BMI2, and each call takes the build the processor can run. For
+// the tests, which check every build this processor runs: the builds, the plain one first.
+struct FloatBuild {
+  const char* name;
+  char* (*one)(char* out, float v);
+  char* (*run)(char* out, const float* v, size_t n, std::string_view sep);
+};
+std::vector<FloatBuild> FloatBuilds();
 
 }  // namespace tressor

@@ -35,6 +35,7 @@
 #include "app/export/number_format.h"
 #include "app/export/output_buffer.h"
 #include "app/export/parallel_pieces.h"
+#include "app/export/shortest_float.h"
 #include "host/poly_shape.h"
 
 namespace fs = std::filesystem;
@@ -241,48 +242,69 @@ TEST(NumberFormat, FloatTextAsToCharsOverTheRange) {
 }
 
 // A run of numbers reads as the numbers one by one with the separator between them, with
-// the quick cases (zero, whole, not finite) anywhere among the others.
+// the quick cases (zero, whole, not finite) anywhere among the others, in every build of
+// the routines this processor runs.
 TEST(NumberFormat, FloatRunsReadAsSingleFloats) {
   const float mixed[] = {0.1f, 0.0f, -0.0f, 1e-45f, kNaN, -123.456f, 65536.0f, kInf, 3.4028235e38f,
                          -kInf, 99999.0f, 100000.0f, 1.5e-7f, -7.0f, 1234567.9f, 0.30000001f};
   std::vector<float> sweep;
   for (uint32_t bits = 1; bits < 0x7f800000u; bits += 1000003) sweep.push_back(std::bit_cast<float>(bits ^ (bits << 31)));
-  for (std::string_view sep : {" ", ", "}) {
-    for (const std::vector<float>& values : {std::vector<float>(std::begin(mixed), std::end(mixed)), sweep}) {
-      for (size_t n = 1; n <= tressor::kFloatBatch; ++n) {
-        for (size_t at = 0; at + n <= values.size(); at += n) {
-          std::string want;
-          for (size_t i = at; i < at + n; ++i) {
-            if (i > at) want += sep;
-            want += tressor::FloatText(values[i]);
+  for (const tressor::FloatBuild& build : tressor::FloatBuilds()) {
+    for (std::string_view sep : {" ", ", "}) {
+      for (const std::vector<float>& values : {std::vector<float>(std::begin(mixed), std::end(mixed)), sweep}) {
+        for (size_t n = 1; n <= tressor::kFloatBatch; ++n) {
+          for (size_t at = 0; at + n <= values.size(); at += n) {
+            std::string want;
+            for (size_t i = at; i < at + n; ++i) {
+              if (i > at) want += sep;
+              want += tressor::FloatText(values[i]);
+            }
+            std::vector<char> got(n * (tressor::kFloatRoom + 2));
+            const std::string_view g(got.data(), static_cast<size_t>(build.run(got.data(), &values[at], n, sep) - got.data()));
+            ASSERT_EQ(g, want) << build.name << ": " << n << " numbers from " << at;
           }
-          std::vector<char> got(n * (tressor::kFloatRoom + 2));
-          const std::string_view g(got.data(), static_cast<size_t>(tressor::FormatFloats(got.data(), &values[at], n, sep) - got.data()));
-          ASSERT_EQ(g, want) << n << " numbers from " << at;
         }
       }
     }
   }
 }
 
-// Every finite float, on all cores: half a minute on 15 cores in the normal build. Run it with
+// Every finite float, on all cores, alone and in runs of eight, in every build of the
+// routines this processor runs: a minute on 15 cores in the normal build. Run it with
 // --gtest_also_run_disabled_tests after touching the float routine.
 TEST(NumberFormat, DISABLED_FloatTextAsToCharsForEveryFloat) {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::vector<tressor::FloatBuild> builds = tressor::FloatBuilds();
+  constexpr uint32_t kRun = 8;
+  constexpr uint32_t kFinite = 0x7f800000u;
   std::atomic<uint32_t> mismatch{0};
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
-      char got[tressor::kFloatRoom], want[64];
-      for (uint32_t bits = 1 + t; bits < 0x7f800000u && mismatch == 0; bits += threads) {
-        const float v = std::bit_cast<float>(bits);
-        const std::string_view g(got, tressor::FormatFloat(got, v)), w(want, std::to_chars(want, want + sizeof want, v).ptr);
-        if (g != w) mismatch = bits;
+      char got[kRun * (tressor::kFloatRoom + 2)], want[kRun * 64];
+      float run[kRun];
+      for (uint32_t first = kRun * t; first < kFinite && mismatch == 0; first += kRun * threads) {
+        char* w = want;
+        for (uint32_t i = 0; i < kRun; ++i) {
+          const uint32_t bits = first + i < kFinite ? first + i : first;
+          run[i] = std::bit_cast<float>(bits);
+          if (i > 0) *w++ = ' ';
+          char* one = w;
+          w = std::to_chars(w, want + sizeof want, run[i]).ptr;
+          for (const tressor::FloatBuild& build : builds) {
+            const std::string_view g(got, build.one(got, run[i]));
+            if (g != std::string_view(one, static_cast<size_t>(w - one))) mismatch = bits;
+          }
+        }
+        for (const tressor::FloatBuild& build : builds) {
+          const std::string_view g(got, static_cast<size_t>(build.run(got, run, kRun, " ") - got));
+          if (g != std::string_view(want, static_cast<size_t>(w - want))) mismatch = first;
+        }
       }
     });
   }
   for (std::thread& th : pool) th.join();
-  EXPECT_EQ(mismatch, 0u) << "first mismatch found at bits 0x" << std::hex << mismatch.load();
+  EXPECT_EQ(mismatch, 0u) << "first mismatch found at or after bits 0x" << std::hex << mismatch.load();
 }
 
 TEST(NumberFormat, IntegersAndDoublesAtTheirLimits) {
