@@ -120,20 +120,28 @@ void PiecePool::Start() {
 
 namespace {
 
+constexpr auto kSpin = std::chrono::microseconds(20);
+constexpr auto kLookOut = std::chrono::microseconds(200);
+
+// Spins until done() holds or `spin` has passed; true when it holds.
+template <typename Done>
+bool SpinFor(std::chrono::microseconds spin, Done&& done) {
+  const auto until = std::chrono::steady_clock::now() + spin;
+  for (unsigned i = 1;; ++i) {
+    if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
 // Waits until done() holds: spins for a while (about 20 microseconds, whatever a pause
 // instruction costs on the processor), then sleeps on `a` until it differs from what it was
 // when last looked at.
 template <typename T, typename Done>
 void AwaitChange(const std::atomic<T>& a, Done&& done) {
-  constexpr auto kSpin = std::chrono::microseconds(20);
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  for (unsigned i = 1;; ++i) {
-    if (done()) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-  }
+  if (SpinFor(kSpin, done)) return;
   for (;;) {
     const T seen = a.load(std::memory_order_acquire);
     if (done()) return;
@@ -147,15 +155,20 @@ void PiecePool::Work() {
   std::unique_lock lock(mu_);
   uint64_t last = 0;  // the job this worker last left: it has nothing more for it
   for (;;) {
-    workCv_.wait(lock, [&] { return quit_ || (job_ && jobSerial_ != last && !job_->stop.load()); });
+    workCv_.wait(lock, [&] { return quit_ || (job_ && jobSerial_.load() != last && !job_->stop.load()); });
     if (quit_) return;
     Job& job = *job_;
-    last = jobSerial_;
+    last = jobSerial_.load();
     ++busy_;
     lock.unlock();
     MakePieces(job);
     lock.lock();
     if (--busy_ == 0) doneCv_.notify_all();
+    // A writer's jobs follow one another closely (the frame, then the text): the worker
+    // looks out for the next one for a while before it sleeps, rather than be woken.
+    lock.unlock();
+    SpinFor(kLookOut, [&] { return jobSerial_.load(std::memory_order_relaxed) != last; });
+    lock.lock();
   }
 }
 

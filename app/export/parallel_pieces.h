@@ -163,7 +163,7 @@ class PiecePool {
   std::mutex mu_;
   std::condition_variable workCv_, doneCv_;
   Job* job_ = nullptr;
-  uint64_t jobSerial_ = 0;  // counts the jobs, so that a worker joins each once
+  std::atomic<uint64_t> jobSerial_{0};  // counts the jobs, so that a worker joins each once; set under mu_
   size_t busy_ = 0;  // workers inside the job
   bool quit_ = false;
 };
