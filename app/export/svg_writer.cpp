@@ -270,22 +270,22 @@ constexpr size_t kSegmentChars = 4 + kSegmentNumbers * (kFloatRoom + 2);
 
 // "M x y C x1 y1 x2 y2 x y ... Z" for one drawable spline, segments [begin, end) of it: the
 // end of the data comes with the last segment.
-void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& world, int begin, int end) {
-  const PointMap tm(world);
+void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, int begin, int end) {
+  const PointMap map(tm);
   const int segs = s.Segments();
   for (int i = begin; i < end; ++i) {
     BezierSegment b = s.GetSegment(i);
     char* p = out.Reserve(2 * kSegmentChars);
     float xy[kSegmentNumbers];
     if (i == 0) {
-      ViewXY(tm, b.p0, xy);
+      ViewXY(map, b.p0, xy);
       p = Lit(p, "M ");
       p = FormatFloats(p, xy, 2, " ");
     }
     p = Lit(p, i % kSegmentsPerLine == 0 ? "\nC " : " C ");
-    ViewXY(tm, b.p1, xy);
-    ViewXY(tm, b.p2, xy + 2);
-    ViewXY(tm, b.p3, xy + 4);
+    ViewXY(map, b.p1, xy);
+    ViewXY(map, b.p2, xy + 2);
+    ViewXY(map, b.p3, xy + 4);
     p = FormatFloats(p, xy, kSegmentNumbers, " ");
     out.Commit(p);
   }
