@@ -120,11 +120,12 @@ int Main(int argc, char** argv) {
   if (*r) return tressor::RunReplay(replay);
   if (*d) return tressor::RunDemo(demoOut);
   if (*h) {
+    // The program's own help, not that of the command "help" that help() would give.
     if (helpTopic.empty()) {
-      std::cout << app.help();
+      std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
     } else {
       if (!IsCommand(app, helpTopic)) return UnknownCommand(app, helpTopic);
-      std::cout << app.get_subcommand(helpTopic)->help();
+      std::cout << app.get_subcommand(helpTopic)->help(app.get_name());
     }
     return 0;
   }
