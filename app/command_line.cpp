@@ -20,7 +20,7 @@ std::optional<TimeValue> FrameTicks(double frame, double frameRate) {
 std::string FrameOutOfRange(const char* option, double frame, double frameRate) {
   const double last = std::floor(static_cast<double>(kLastTick) * frameRate / kTicksPerSecond);
   return fmt::format("tressor: {} {}: outside the range of times: at {} frames a second a frame lies in {} .. {}",
-                     option, frame, frameRate, -last, last);
+                     option, frame, frameRate, 0.0 - last, last);  // 0 - x: no "-0"
 }
 
 std::optional<OutputFormat> FormatForOutput(const std::string& path, const std::optional<OutputFormat>& given) {
