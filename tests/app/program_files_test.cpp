@@ -140,6 +140,7 @@ TEST_F(ProgramFiles, HostileTargetsAndInputs) {
        "tressor: picture.png: the output's name ends in none of .json, .svg, .obj", {}},
       {"the demo's picture too", Nothing, {"demo", "-o", "demo.png"}, 2,
        "tressor: demo.png: the output's name ends in none of .json, .svg, .obj", {}},
+      {"an extension in any case", Nothing, with(build, {"OUT.Json"}), 0, "", {"OUT.Json: result"}},
       {"--format writes any name", Nothing, with(build, {"picture.png", "--format", "json"}), 0, "",
        {"picture.png: result"}},
       // --save and -o are written together or not at all.
