@@ -47,9 +47,9 @@ fuzz: build
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DTRESSOR_FUZZ=ON -DTRESSOR_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
-	@mkdir -p build/fuzz/corpus/scene_reader build/fuzz/corpus/scene_file build/fuzz/corpus/svg_path
+	@mkdir -p build/fuzz/corpus/scene_reader build/fuzz/corpus/scene_file build/fuzz/corpus/svg_path build/fuzz/tmp
 	@cp examples/*.json build/fuzz/corpus/scene_reader/
-	@for s in examples/*.json; do build/release/app/tressor build $$s -o /dev/null \
+	@for s in examples/*.json; do build/release/app/tressor build $$s -o build/fuzz/tmp/$$(basename $$s) \
 	  --save build/fuzz/corpus/scene_file/$$(basename $$s .json).trs; done
 	@cp tests/fuzz/corpus/svg_path/* build/fuzz/corpus/svg_path/
 	build/fuzz/tests/fuzz/fuzz_scene_reader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus/scene_reader

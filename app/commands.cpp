@@ -2,15 +2,16 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/demo_scene.h"
 #include "app/export/result_writers.h"
 #include "app/input_error.h"
@@ -18,6 +19,8 @@
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
 #include "host/core_interface.h"
+#include "host/input_file.h"
+#include "host/output_file.h"
 #include "host/scene_file.h"
 
 namespace tressor {
@@ -32,13 +35,14 @@ struct Opened {
   TimeValue time = 0;
 };
 
+// The name an input or output is shown by in messages: "-" is standard input or output.
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string OutputName(const std::string& path) { return path == "-" ? "standard output" : path; }
+
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(path, "file", "cannot be opened");
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw InputError(path, "file", "cannot be read");
-  return s.str();
+  std::string bytes, error;
+  if (!ReadInputFile(path, bytes, &error)) throw InputError(InputName(path), "file", error);
+  return bytes;
 }
 
 // Opens a scene file (JSON) or a scene saved by the host, told apart by the first bytes:
@@ -49,8 +53,8 @@ Opened OpenScene(const std::string& path) {
   if (!IsSceneFile(bytes)) {
     const size_t first = bytes.find_first_not_of(" \t\r\n", bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
     if (first == std::string::npos || (bytes[first] != '{' && bytes[first] != '['))
-      throw InputError(path, "byte 0", "not a scene: neither a JSON scene file nor a scene saved by the host");
-    SceneDesc scene = ReadSceneJson(bytes, path);
+      throw InputError(InputName(path), "byte 0", "not a scene: neither a JSON scene file nor a scene saved by the host");
+    SceneDesc scene = ReadSceneJson(bytes, InputName(path));
     scene.folder = std::filesystem::path(path).parent_path().string();
     BuildHostScene(scene);
     o.frameRate = scene.frameRate;
@@ -63,20 +67,12 @@ Opened OpenScene(const std::string& path) {
     // The loader's message starts with the offset: "offset N: what".
     const size_t colon = error.find(": ");
     if (colon != std::string::npos && error.rfind("offset ", 0) == 0)
-      throw InputError(path, error.substr(0, colon), error.substr(colon + 2));
-    throw InputError(path, "file", error);
+      throw InputError(InputName(path), error.substr(0, colon), error.substr(colon + 2));
+    throw InputError(InputName(path), "file", error);
   }
   o.time = GetCOREInterface()->GetTime();
   o.frameRate = GetCOREInterface()->GetFrameRate();
   return o;
-}
-
-OutputFormat FormatOf(const std::string& path, const std::optional<OutputFormat>& given) {
-  if (given) return *given;
-  const std::string ext = std::filesystem::path(path).extension().string();
-  if (ext == ".svg") return OutputFormat::Svg;
-  if (ext == ".obj") return OutputFormat::Obj;
-  return OutputFormat::Json;
 }
 
 const char* Extension(OutputFormat f) {
@@ -98,24 +94,47 @@ void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f, const Pictur
   }
 }
 
-// Writes the result to `path` (atomically) or to standard output; false with a message on
-// standard error when it cannot be written.
-bool Emit(const BuildResult& r, const std::string& path, OutputFormat f, const PictureOptions& picture = {}) {
-  std::string error;
-  if (path.empty() || path == "-") {
-    OutputBuffer out(stdout);
-    Write(out, r, f, picture);
-    if (out.Flush()) return true;
-    std::cerr << "tressor: standard output: write: " << std::strerror(out.Error()) << "\n";
-    return false;
-  }
-  if (WriteFileAtomically(path, [&](OutputBuffer& out) { Write(out, r, f, picture); }, &error)) return true;
-  std::cerr << "tressor: " << path << ": write: " << error << "\n";
+// Outputs, through OutputFile (host/output_file.h). Each step that fails reports
+// "tressor: PATH: write: WHY" and gives false.
+bool WriteFailed(const std::string& path, const std::string& why) {
+  std::cerr << "tressor: " << OutputName(path) << ": write: " << why << "\n";
   return false;
 }
 
-TimeValue Ticks(double frame, double frameRate) {
-  return static_cast<TimeValue>(std::llround(frame * kTicksPerSecond / frameRate));
+// Opens `path` and writes into it, to be finished and committed.
+bool Stage(OutputFile& file, const std::string& path, const std::function<void(OutputBuffer&)>& write) {
+  std::string error;
+  if (!file.Open(path, &error)) return WriteFailed(path, error);
+  OutputBuffer out(file.Stream());
+  write(out);
+  return out.Flush() || WriteFailed(path, std::strerror(out.Error()));
+}
+
+bool Finish(OutputFile& file, const std::string& path) {
+  std::string error;
+  return file.Finish(&error) || WriteFailed(path, error);
+}
+
+bool Commit(OutputFile& file, const std::string& path) {
+  std::string error;
+  return file.Commit(&error) || WriteFailed(path, error);
+}
+
+// An output written on its own.
+bool Emit(const std::string& path, const std::function<void(OutputBuffer&)>& write) {
+  OutputFile file;
+  return Stage(file, path, write) && Commit(file, path);
+}
+
+bool EmitResult(const BuildResult& r, const std::string& path, OutputFormat f, const PictureOptions& picture = {}) {
+  return Emit(path, [&](OutputBuffer& out) { Write(out, r, f, picture); });
+}
+
+// The host's scene file of the current scene, written and finished, to be committed.
+bool StageSceneFile(OutputFile& file, const std::string& path) {
+  std::string bytes, error;
+  if (!SaveSceneBytes(bytes, &error)) return WriteFailed(path, error);
+  return Stage(file, path, [&](OutputBuffer& out) { out.Write(bytes); }) && Finish(file, path);
 }
 
 int Report(const InputError& e) {
@@ -123,23 +142,37 @@ int Report(const InputError& e) {
   return 2;
 }
 
+// A bad command line: the message, status 2.
+int Refuse(const std::string& message) {
+  std::cerr << message << "\n";
+  return 2;
+}
+
 }  // namespace
 
 int RunBuild(const BuildOptions& o) {
+  const std::string output = o.output.empty() ? "-" : o.output;
+  const std::optional<OutputFormat> format = FormatForOutput(output, o.format);
+  if (!format) return Refuse(UnknownOutputFormat(output, true));
+  if (output == "-" && o.save == "-") return Refuse("tressor: -o and --save cannot both be standard output");
   try {
     const Opened opened = OpenScene(o.scene);
     TimeValue t = opened.time;
-    if (o.ticks) t = static_cast<TimeValue>(*o.ticks);
-    if (o.frame) t = Ticks(*o.frame, opened.frameRate);
-    const BuildResult result = EvaluateScene(t);
-    if (!Emit(result, o.output, FormatOf(o.output, o.format), o.picture)) return 1;
-    if (!o.save.empty()) {
-      std::string error;
-      if (!SaveSceneFile(o.save, &error)) {
-        std::cerr << "tressor: " << o.save << ": write: " << error << "\n";
-        return 1;
-      }
+    if (o.ticks) t = static_cast<TimeValue>(*o.ticks);  // the command line keeps it in range
+    if (o.frame) {
+      const std::optional<TimeValue> ticks = FrameTicks(*o.frame, opened.frameRate);
+      if (!ticks) return Refuse(FrameOutOfRange("--frame", *o.frame, opened.frameRate));
+      t = *ticks;
     }
+    const BuildResult result = EvaluateScene(t);
+    // The result and the scene file are written together: both are complete before either
+    // takes its name, so that one that fails leaves neither behind. The scene file comes
+    // first, since a result written in place (standard output, a device) cannot be taken back.
+    OutputFile save, out;
+    if (!o.save.empty() && !StageSceneFile(save, o.save)) return 1;
+    if (!Stage(out, output, [&](OutputBuffer& b) { Write(b, result, *format, o.picture); })) return 1;
+    if (!Finish(out, output) || !Commit(out, output)) return 1;
+    if (!o.save.empty() && !Commit(save, o.save)) return 1;
     return 0;
   } catch (const InputError& e) {
     return Report(e);
@@ -147,25 +180,29 @@ int RunBuild(const BuildOptions& o) {
 }
 
 int RunFrames(const FramesOptions& o) {
+  const OutputFormat f = o.format.value_or(OutputFormat::Json);
   try {
     const Opened opened = OpenScene(o.scene);
-    const OutputFormat f = o.format.value_or(OutputFormat::Json);
+    // Whole frames from --from to --to, each of them a time in range: the ends tell.
+    const double from = std::round(o.from), to = std::round(o.to);
+    if (!FrameTicks(from, opened.frameRate)) return Refuse(FrameOutOfRange("--from", o.from, opened.frameRate));
+    if (!FrameTicks(to, opened.frameRate)) return Refuse(FrameOutOfRange("--to", o.to, opened.frameRate));
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);
     if (ec) {
       std::cerr << "tressor: " << o.outDir << ": write: " << ec.message() << "\n";
       return 1;
     }
-    const std::string stem = std::filesystem::path(o.scene).stem().string();
-    const long long first = std::llround(o.from), last = std::llround(o.to);
+    const std::string stem = o.scene == "-" ? "frame" : std::filesystem::path(o.scene).stem().string();
+    const long long first = std::llround(from), last = std::llround(to);
     const long long total = last - first + 1;
     const bool bar = isatty(fileno(stderr)) != 0;
     for (long long frame = first; frame <= last; ++frame) {
-      const BuildResult result = EvaluateScene(Ticks(static_cast<double>(frame), opened.frameRate));
+      const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
       char name[64];
       std::snprintf(name, sizeof name, "_%04lld", frame);
       const std::string path = (std::filesystem::path(o.outDir) / (stem + name + Extension(f))).string();
-      if (!Emit(result, path, f, o.picture)) return 1;
+      if (!EmitResult(result, path, f, o.picture)) return 1;
       if (bar) {
         const long long done = frame - first + 1;
         const int width = 40, filled = static_cast<int>(width * done / total);
@@ -182,45 +219,39 @@ int RunFrames(const FramesOptions& o) {
 }
 
 int RunReplay(const ReplayOptions& o) {
+  const std::string output = o.output.empty() ? "-" : o.output;
+  if (o.scene == "-" && o.script == "-") return Refuse("tressor: SCENE and SCRIPT cannot both be standard input");
   try {
     OpenScene(o.scene);
-    std::ifstream script(o.script, std::ios::binary);
-    if (!script) throw InputError(o.script, "file", "cannot be opened");
+    std::istringstream script(ReadFile(o.script));
     std::string text;
     {
       replay::Session session;
       const nlohmann::ordered_json doc = replay::RunScript(session, script);
       text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
-    if (o.output.empty() || o.output == "-") {
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      if (std::fflush(stdout) == 0) return 0;
-      std::cerr << "tressor: standard output: write: " << std::strerror(errno) << "\n";
-      return 1;
-    }
-    std::string error;
-    if (WriteFileAtomically(o.output, [&](OutputBuffer& out) { out.Write(text); }, &error)) return 0;
-    std::cerr << "tressor: " << o.output << ": write: " << error << "\n";
-    return 1;
+    return Emit(output, [&](OutputBuffer& out) { out.Write(text); }) ? 0 : 1;
   } catch (const InputError& e) {
     return Report(e);
   } catch (const replay::ScriptError& e) {
-    std::cerr << "tressor: " << o.script << ": line " << e.line << ": " << e.what() << "\n";
+    std::cerr << "tressor: " << InputName(o.script) << ": line " << e.line << ": " << e.what() << "\n";
     return 2;
   }
 }
 
 int RunDemo(const std::string& output) {
+  const std::string path = output.empty() ? "out/demo.svg" : output;
+  const std::optional<OutputFormat> format = FormatForOutput(path, std::nullopt);
+  if (!format) return Refuse(UnknownOutputFormat(path, false));
   try {
     SceneDesc scene = ReadSceneJson(kDemoScene, "demo");
     BuildHostScene(scene);
     const BuildResult result = EvaluateScene(scene.time);
-    const std::string path = output.empty() ? "out/demo.svg" : output;
     std::error_code ec;
     const auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (!Emit(result, path, FormatOf(path, std::nullopt))) return 1;
-    std::cout << "The demo picture is at " << path << "\n";
+    if (path != "-" && !folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (!EmitResult(result, path, *format)) return 1;
+    if (path != "-") std::cout << "The demo picture is at " << path << "\n";
     return 0;
   } catch (const InputError& e) {
     return Report(e);

@@ -1,7 +1,9 @@
 #pragma once
 // The program's commands. Each returns the exit status: 0 success, 1 a run that failed
-// (an output that could not be written), 2 a bad input file. Faults go to standard error as
-// "tressor: FILE: WHERE: WHAT".
+// (an output that could not be written), 2 a bad command line or input file. Faults go to
+// standard error as "tressor: FILE: WHERE: WHAT". Inputs are read with ReadInputFile
+// (host/input_file.h), outputs written with OutputFile (host/output_file.h); "-" is standard
+// input or output. What a command does not expect is handled at its edge (command_edge.h).
 
 #include <optional>
 #include <string>
@@ -18,11 +20,11 @@ struct PictureOptions {
 
 struct BuildOptions {
   std::string scene;
-  std::string output;  // empty: standard output
-  std::optional<OutputFormat> format;  // from the output's extension when not given
+  std::string output;  // empty or "-": standard output
+  std::optional<OutputFormat> format;  // from the output's extension when not given (then .json .svg .obj only)
   std::optional<long long> ticks;
   std::optional<double> frame;
-  std::string save;  // the host's scene file, written after the build
+  std::string save;  // the host's scene file of the built scene, written together with the output
   PictureOptions picture;
 };
 
@@ -34,6 +36,8 @@ struct FramesOptions {
   PictureOptions picture;
 };
 
+// The output and the scene file are written only when both succeed: each is complete
+// before either takes its name.
 int RunBuild(const BuildOptions& o);
 int RunFrames(const FramesOptions& o);
 int RunDemo(const std::string& output);

@@ -1,12 +1,16 @@
 // tressor: builds scenes with the Tressor plug-in in its own host and writes the result.
 
 #include <CLI/CLI.hpp>
-#include <iostream>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "app/command_edge.h"
+#include "app/command_line.h"
 #include "app/commands.h"
 
 namespace {
@@ -14,9 +18,31 @@ namespace {
 const std::map<std::string, tressor::OutputFormat> kFormats = {
     {"json", tressor::OutputFormat::Json}, {"svg", tressor::OutputFormat::Svg}, {"obj", tressor::OutputFormat::Obj}};
 
-}  // namespace
+// A number that is finite: "nan", "inf" and numbers too large for a double are refused.
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double x = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0' || !std::isfinite(x)) return text + " is not a finite number";
+      return {};
+    },
+    "NUMBER", "finite");
 
-int main(int argc, char** argv) {
+bool IsCommand(const CLI::App& app, const std::string& name) {
+  for (const CLI::App* c : app.get_subcommands({}))
+    if (c->get_name() == name) return true;
+  return false;
+}
+
+int UnknownCommand(const CLI::App& app, const std::string& name) {
+  std::string names;
+  for (const CLI::App* c : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + c->get_name();
+  std::cerr << "tressor: unknown command \"" << name << "\"; the commands are " << names
+            << " (\"tressor help COMMAND\" tells more)\n";
+  return 2;
+}
+
+int Main(int argc, char** argv) {
   CLI::App app{"tressor: copies of shapes blended along a path, built from a scene file"};
   app.set_version_flag("--version", "tressor 0.1.0");
   app.require_subcommand(1);
@@ -30,8 +56,9 @@ int main(int argc, char** argv) {
   std::string buildFormat, framesFormat;
   b->add_option("--format", buildFormat, "json, svg or obj (from the output's extension when left out)")
       ->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
-  auto* timeOpt = b->add_option("--time", ticks, "the time in ticks (4800 a second)");
-  auto* frameOpt = b->add_option("--frame", frame, "the time as a frame of the scene's frame rate");
+  auto* timeOpt = b->add_option("--time", ticks, "the time in ticks (4800 a second)")
+                      ->check(CLI::Range(tressor::kFirstTick, tressor::kLastTick));
+  auto* frameOpt = b->add_option("--frame", frame, "the time as a frame of the scene's frame rate")->check(kFinite);
   timeOpt->excludes(frameOpt);
   b->add_option("--save", build.save, "also write the host's scene file");
   auto pictureOptions = [](CLI::App* c, tressor::PictureOptions& p) {
@@ -43,8 +70,8 @@ int main(int argc, char** argv) {
   tressor::FramesOptions frames;
   auto* f = app.add_subcommand("frames", "write the result of every frame of a range, one file each");
   f->add_option("SCENE", frames.scene, "a scene file (JSON) or a scene saved by the host")->required();
-  f->add_option("--from", frames.from, "the first frame")->required();
-  f->add_option("--to", frames.to, "the last frame")->required();
+  f->add_option("--from", frames.from, "the first frame")->required()->check(kFinite);
+  f->add_option("--to", frames.to, "the last frame")->required()->check(kFinite);
   f->add_option("--out-dir", frames.outDir, "the folder for the files")->required();
   f->add_option("--format", framesFormat, "json, svg or obj")->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
   pictureOptions(f, frames.picture);
@@ -58,6 +85,12 @@ int main(int argc, char** argv) {
   std::string demoOut;
   auto* d = app.add_subcommand("demo", "build the embedded demo scene into a picture");
   d->add_option("-o,--output", demoOut, "the picture (out/demo.svg when left out)");
+
+  std::string helpTopic;
+  auto* h = app.add_subcommand("help", "what the program or one of its commands does");
+  h->add_option("COMMAND", helpTopic, "a command");
+
+  if (argc > 1 && argv[1][0] != '-' && !IsCommand(app, argv[1])) return UnknownCommand(app, argv[1]);
 
   try {
     app.parse(argc, argv);
@@ -86,5 +119,21 @@ int main(int argc, char** argv) {
   }
   if (*r) return tressor::RunReplay(replay);
   if (*d) return tressor::RunDemo(demoOut);
+  if (*h) {
+    // The program's own help, not that of the command "help" that help() would give.
+    if (helpTopic.empty()) {
+      std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    } else {
+      if (!IsCommand(app, helpTopic)) return UnknownCommand(app, helpTopic);
+      std::cout << app.get_subcommand(helpTopic)->help(app.get_name());
+    }
+    return 0;
+  }
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return tressor::RunAtEdge([&] { return Main(argc, argv); });
 }

@@ -39,7 +39,8 @@
 // that does not fit is an error "offset N: reason", N the byte offset in the file.
 //
 // Saving refuses an object it cannot write again (a class of none of these kinds) rather
-// than dropping it. Files are written to a temporary file beside the target and renamed.
+// than dropping it. SaveSceneFile writes through an OutputFile (host/output_file.h): the
+// target is replaced atomically, or written in place when it is a device or FIFO.
 
 #include <cstdint>
 #include <string>

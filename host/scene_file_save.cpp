@@ -1,17 +1,11 @@
 // Saving the scene file (layout in host/scene_file.h).
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <map>
 
 #include "host/chunk_io.h"
 #include "host/core_interface.h"
 #include "host/derived_object.h"
+#include "host/output_file.h"
 #include "host/param_block.h"
 #include "host/plugin_registry.h"
 #include "host/scene_file.h"
@@ -263,47 +257,5 @@ bool SaveSceneBytes(std::string& out, std::string* error) {
 
 bool SaveSceneFile(const std::string& path, std::string* error) {
   std::string bytes;
-  if (!SaveSceneBytes(bytes, error)) return false;
-  auto fail = [&](const char* what, int err) {
-    if (error) *error = std::string(what) + ": " + std::strerror(err);
-    return false;
-  };
-  // A temporary beside the target, so that the rename stays on one file system.
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return fail("cannot create a temporary file", errno);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail("write", err);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  // A new file gets the usual permissions; mkstemp made it private.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  bool written = ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    err = errno;
-  }
-  if (!written) {
-    ::unlink(temp.c_str());
-    return fail("write", err);
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    err = errno;
-    ::unlink(temp.c_str());
-    return fail("rename", err);
-  }
-  return true;
+  return SaveSceneBytes(bytes, error) && WriteWholeFile(path, bytes, error);
 }

@@ -34,7 +34,6 @@
 // non-finite point, a missing spline, and a polyline of fewer than two points get a comment
 // instead of records.
 
-#include <functional>
 #include <string>
 
 #include "app/export/output_buffer.h"
@@ -53,13 +52,5 @@ struct SvgOptions {
 void WriteResultJson(OutputBuffer& out, const BuildResult& r);
 void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o);
 void WriteResultObj(OutputBuffer& out, const BuildResult& r);
-
-// Writes `path` through a temporary file beside it, renamed over the target when `write`
-// and every flush and close have succeeded. On failure the temporary is removed, the
-// target left as it was, and *error (when given) says what went wrong; an exception from
-// `write` other than std::exception is passed on after the same clean-up. A new file gets
-// the usual permissions (0666 less the umask), a replaced one keeps its own.
-bool WriteFileAtomically(const std::string& path, const std::function<void(OutputBuffer&)>& write,
-                         std::string* error);
 
 }  // namespace tressor

@@ -1,13 +1,12 @@
 #include "app/replay/session.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "app/replay/rollouts.h"
 #include "app/replay/state.h"
 #include "host/core_interface.h"
 #include "host/hold.h"
+#include "host/input_file.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host/param_block.h"
@@ -312,11 +311,8 @@ void Session::Save(const std::string& file) {
 }
 
 void Session::Load(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ReplayError("cannot open " + file);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string data = bytes.str();
+  std::string data, why;
+  if (!ReadInputFile(file, data, &why)) throw ReplayError(file + ": " + why);
   if (!IsSceneFile(data)) throw ReplayError(file + " is not a scene saved by the host");
   CloseRollouts();
   std::string error;

@@ -3,16 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <pugixml.hpp>
 #include <vector>
 
 #include "app/svg/number.h"
 #include "app/svg/path_data.h"
 #include "app/svg/transform_list.h"
+#include "host/input_file.h"
 
 namespace tressor::svg {
 
@@ -515,20 +513,9 @@ bool ImportSvgText(std::string_view xml, const SvgOptions& options, BezierShape&
 }
 
 bool ImportSvgFile(const std::string& path, const SvgOptions& options, BezierShape& out, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (error) *error = fmt::format("{}: cannot open: {}", path, std::strerror(errno));
-    return false;
-  }
-  std::string text;
-  char buffer[1 << 16];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) {
-    if (error) *error = fmt::format("{}: cannot read: {}", path, std::strerror(err));
+  std::string text, why;
+  if (!ReadInputFile(path, text, &why)) {
+    if (error) *error = path + ": " + why;
     return false;
   }
   if (ImportSvgText(text, options, out, error)) return true;

@@ -1,13 +1,10 @@
-// The result writers: number text, the buffered output, atomic files, and the three formats
+// The result writers: number text, the buffered output, and the three formats
 // read back (JSON with nlohmann, SVG with pugixml and a path-data reader of our own, OBJ by
 // hand) and compared with the geometry they were written from.
 
 #include "app/export/result_writers.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,8 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -38,7 +33,6 @@
 #include "app/export/shortest_float.h"
 #include "host/poly_shape.h"
 
-namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using tressor::BuildResult;
 using tressor::ObjectResult;
@@ -386,105 +380,6 @@ TEST(OutputBufferTest, FileTargetReportsAFullDisk) {
     EXPECT_EQ(out.Error(), ENOSPC);
   }
   std::fclose(f);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Atomic files
-
-class AtomicFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tressor_export_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static auto Text(std::string s) {
-    return [s](OutputBuffer& out) { out.Write(s); };
-  }
-
-  fs::path dir_;
-};
-
-TEST_F(AtomicFileTest, CreatesAndReplacesTheTarget) {
-  const std::string target = (dir_ / "result.json").string();
-  std::string error;
-  ASSERT_TRUE(tressor::WriteFileAtomically(target, Text("first"), &error)) << error;
-  EXPECT_EQ(Read(target), "first");
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-  ASSERT_TRUE(tressor::WriteFileAtomically(target, Text(std::string(3 << 20, 'z')), &error)) << error;
-  EXPECT_EQ(Read(target), std::string(3 << 20, 'z'));
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"result.json"});  // no temporary left
-}
-
-TEST_F(AtomicFileTest, MissingDirectoryFailsAndLeavesNothing) {
-  const fs::path target = dir_ / "no" / "such" / "dir" / "out.svg";
-  std::string error;
-  EXPECT_FALSE(tressor::WriteFileAtomically(target.string(), Text("x"), &error));
-  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-  EXPECT_NE(error.find((dir_ / "no").string()), std::string::npos) << error;
-  EXPECT_TRUE(Entries().empty());
-}
-
-// Failures after the temporary exists: each must remove it and leave the old target as it was.
-TEST_F(AtomicFileTest, FailedWritesKeepTheOldTarget) {
-  const fs::path target = dir_ / "keep.obj";
-  { std::ofstream(target) << "old"; }
-  std::string error;
-
-  EXPECT_FALSE(tressor::WriteFileAtomically(
-      target.string(), [](OutputBuffer& out) { out.Write("partial"); throw std::runtime_error("out of knots"); },
-      &error));
-  EXPECT_NE(error.find("out of knots"), std::string::npos) << error;
-  EXPECT_EQ(Read(target), "old");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"keep.obj"});
-
-  // An exception of no standard type is passed on, after the same clean-up.
-  EXPECT_THROW(tressor::WriteFileAtomically(target.string(), [](OutputBuffer&) { throw 42; }, &error), int);
-  EXPECT_EQ(Read(target), "old");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"keep.obj"});
-
-  // The file size limit makes write() fail the way a full disk does, during the writing.
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool ok = tressor::WriteFileAtomically(target.string(), Text(std::string(3 << 20, 'n')), &error);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(ok);
-  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
-  EXPECT_EQ(Read(target), "old");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"keep.obj"});
-}
-
-TEST_F(AtomicFileTest, ADirectoryInTheWayIsNotReplaced) {
-  fs::create_directories(dir_ / "taken" / "inside");
-  std::string error;
-  EXPECT_FALSE(tressor::WriteFileAtomically((dir_ / "taken").string(), Text("x"), &error));
-  EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
-  EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "inside"));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"taken"});
 }
 
 // ---------------------------------------------------------------------------------------------

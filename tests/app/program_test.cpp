@@ -168,7 +168,7 @@ TEST_F(Program, BadInputIsReportedAndWritesNothing) {
     std::string text;  // empty: the file is missing
     std::string message;
   } cases[] = {
-      {"missing", "", "tressor: bad: file: cannot be opened"},
+      {"missing", "", "tressor: bad: file: cannot open: No such file or directory"},
       {"not json", "{ nope", "tressor: bad: byte 4: not valid JSON"},
       {"not a scene", "GIF89a", "tressor: bad: byte 0: not a scene"},
       {"unknown key", R"({"format": "tressor-scene", "version": 1, "colour": 1})", "tressor: bad: /colour: unknown key"},

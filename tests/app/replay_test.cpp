@@ -292,7 +292,7 @@ TEST_F(Replay, BadLinesStopTheRunWithTheirLineNumber) {
       {R"({"do": "moveKnot", "node": "Line", "spline": 0, "knot": 2, "point": [0, 0, 0]})", "knot 2 of spline 0"},
       {R"({"do": "moveNode", "node": "Box", "position": [1]})", "field \"position\" must be two or three numbers"},
       {R"({"do": "delete", "nodes": ["Box", "Nobody"]})", "unknown node \"Nobody\""},
-      {R"({"do": "load", "file": "/nonexistent/scene.trs"})", "cannot open /nonexistent/scene.trs"},
+      {R"({"do": "load", "file": "/nonexistent/scene.trs"})", "/nonexistent/scene.trs: cannot open: No such file"},
       {R"({"do": "save", "file": "/nonexistent/dir/scene.trs"})", "cannot save /nonexistent/dir/scene.trs"},
   };
   for (const auto& c : cases) {
@@ -424,7 +424,7 @@ TEST_F(ReplayProgram, ABadLineExitsWithStatusTwoAndWritesNothing) {
   EXPECT_EQ(err, "tressor: script.jsonl: line 2: unknown node \"Nobody\"\n");
   EXPECT_FALSE(fs::exists(dir / "out.json"));
   EXPECT_EQ(Run({"replay", "scene.json", "missing.jsonl", "-o", "out.json"}, &err), 2);
-  EXPECT_EQ(err, "tressor: missing.jsonl: file: cannot be opened\n");
+  EXPECT_EQ(err, "tressor: missing.jsonl: file: cannot open: No such file or directory\n");
   EXPECT_FALSE(fs::exists(dir / "out.json"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the tressor program as a person would, without a shell: in a folder, with its
-// standard output and standard error kept.
+// standard output and standard error kept, and standard input from a file when given. A
+// run that hangs is ended by an alarm after two minutes (status 128 + SIGALRM).
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,12 +26,15 @@ inline std::string ReadWhole(const std::filesystem::path& p) {
   return s.str();
 }
 
-inline Outcome RunTressor(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+inline Outcome RunTressor(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                          const std::string& input = {}) {
   Outcome r;
   const std::filesystem::path out = dir / ".stdout", err = dir / ".stderr";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    if (!input.empty() && !freopen(input.c_str(), "r", stdin)) _exit(127);
+    alarm(120);
     std::vector<char*> argv{const_cast<char*>(TRESSOR_EXE)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

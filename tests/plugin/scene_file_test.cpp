@@ -253,7 +253,7 @@ TEST_F(SceneFile, SavingWritesThroughATemporaryFile) {
 
   std::string error;
   EXPECT_FALSE(SaveSceneFile((dir / "missing" / "scene.trs").string(), &error));
-  EXPECT_NE(error.find("temporary"), std::string::npos) << error;
+  EXPECT_NE(error.find("there is no folder"), std::string::npos) << error;
   ASSERT_TRUE(SaveSceneFile(target, &error)) << error;
   std::ifstream in(target, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
