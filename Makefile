@@ -38,23 +38,30 @@ bench: build
 demo: build
 	@build/release/app/tressor demo -o out/demo.svg
 
-# The libFuzzer targets, each run for FUZZ_SECONDS (not part of `make test`). Seeds: the
-# example scenes, the same scenes saved by the host, and the SVG path corpus.
+# The libFuzzer targets, each run for FUZZ_SECONDS (not part of `make test`) on FUZZ_JOBS
+# workers. Seeds: the example scenes, the same scenes saved by the host, and the SVG path
+# corpus. Reports are symbolised with clang-19's symboliser; crashes land in build/fuzz/crashes.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 FUZZERS := fuzz_scene_reader fuzz_scene_file fuzz_svg_path
+FUZZ_ENV := ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer ASAN_OPTIONS=detect_leaks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1
+FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -fork=$(FUZZ_JOBS) -ignore_crashes=0 -print_final_stats=1 \
+  -artifact_prefix=build/fuzz/crashes/
 fuzz: build
 	@bash tools/install-deps.sh fuzz
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 \
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DTRESSOR_FUZZ=ON -DTRESSOR_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
-	@mkdir -p build/fuzz/corpus/scene_reader build/fuzz/corpus/scene_file build/fuzz/corpus/svg_path build/fuzz/tmp
+	@mkdir -p build/fuzz/crashes build/fuzz/seed-out build/fuzz/corpus/scene_reader build/fuzz/corpus/scene_file \
+	  build/fuzz/corpus/svg_path
 	@cp examples/*.json build/fuzz/corpus/scene_reader/
-	@for s in examples/*.json; do build/release/app/tressor build $$s -o build/fuzz/tmp/$$(basename $$s) \
-	  --save build/fuzz/corpus/scene_file/$$(basename $$s .json).trs; done
+	@for s in examples/*.json; do n=$$(basename $$s .json); build/release/app/tressor build $$s \
+	  -o build/fuzz/seed-out/$$n.json --save build/fuzz/corpus/scene_file/$$n.trs; done
 	@cp tests/fuzz/corpus/svg_path/* build/fuzz/corpus/svg_path/
-	build/fuzz/tests/fuzz/fuzz_scene_reader -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus/scene_reader
-	build/fuzz/tests/fuzz/fuzz_scene_file -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus/scene_file
-	build/fuzz/tests/fuzz/fuzz_svg_path -max_total_time=$(FUZZ_SECONDS) -dict=tests/fuzz/svg_path.dict \
+	$(FUZZ_ENV) build/fuzz/tests/fuzz/fuzz_scene_reader $(FUZZ_RUN) build/fuzz/corpus/scene_reader
+	$(FUZZ_ENV) build/fuzz/tests/fuzz/fuzz_scene_file $(FUZZ_RUN) build/fuzz/corpus/scene_file
+	$(FUZZ_ENV) build/fuzz/tests/fuzz/fuzz_svg_path $(FUZZ_RUN) -dict=tests/fuzz/svg_path.dict \
 	  build/fuzz/corpus/svg_path
 
 clean:

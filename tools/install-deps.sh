@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 # Runs apt-get directly as root, through sudo otherwise. `install-deps.sh fuzz` adds the
-# compiler and runtime of the libFuzzer targets.
+# compiler, runtime and symboliser of the libFuzzer targets.
 set -euo pipefail
 
 packages=(g++ cmake make ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev libpugixml-dev libfmt-dev)
-if [ "${1:-}" = "fuzz" ]; then packages+=(clang-19 libclang-rt-19-dev); fi
+if [ "${1:-}" = "fuzz" ]; then packages+=(clang-19 libclang-rt-19-dev llvm-19); fi
 
 missing=()
 for p in "${packages[@]}"; do
