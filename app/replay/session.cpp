@@ -109,6 +109,19 @@ void Session::CloseRollouts() {
   obj->EndEditParams(Core(), 0, nullptr);
 }
 
+std::vector<uint32_t> Session::SelectedHandles() {
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < Core()->GetSelNodeCount(); ++i) handles.push_back(Core()->GetSelNode(i)->GetHandle());
+  return handles;
+}
+
+void Session::FollowSelection() {
+  INode* alone = Core()->GetSelNodeCount() == 1 ? Core()->GetSelNode(0) : nullptr;
+  auto* obj = alone != nullptr ? dynamic_cast<Tressor*>(alone->GetObjectRef()) : nullptr;
+  if (obj != nullptr) OpenRollouts(obj);
+  else CloseRollouts();
+}
+
 void Session::CheckEdited() {
   if (edited_ == nullptr) return;
   INode* n = Core()->GetINodeByHandle(editedHandle_);
@@ -255,13 +268,17 @@ void Session::SetTime(TimeValue ticks) { Core()->SetTime(ticks); }
 void Session::SetFrame(double frame) { SetTime(FrameTicks(frame)); }
 
 void Session::Undo() {
+  const std::vector<uint32_t> before = SelectedHandles();
   theHold.Undo();
   CheckEdited();
+  if (SelectedHandles() != before) FollowSelection();
 }
 
 void Session::Redo() {
+  const std::vector<uint32_t> before = SelectedHandles();
   theHold.Redo();
   CheckEdited();
+  if (SelectedHandles() != before) FollowSelection();
 }
 
 void Session::Delete(const std::vector<std::string>& names) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,8 @@ class Session {
            std::optional<int> index);
   void SetTime(TimeValue ticks);
   void SetFrame(double frame);
+  // One step of the host's undo or redo. A step that changes the selection changes the
+  // rollouts shown as a selection does.
   void Undo();
   void Redo();
   void Delete(const std::vector<std::string>& nodes);
@@ -81,6 +84,10 @@ class Session {
   void CloseRollouts();
   // Drops the edited object when its node left the scene (undo, deletion) by other means.
   void CheckEdited();
+  // The command panel shows what is selected, as after a selection: the rollouts of a
+  // Tressor selected alone, none otherwise.
+  void FollowSelection();
+  static std::vector<uint32_t> SelectedHandles();
 
   Tressor* edited_ = nullptr;
   uint32_t editedHandle_ = 0;
