@@ -180,8 +180,11 @@ void Session::Create(const std::string& name, Point3 press, Point3 drag, Point3 
 }
 
 void Session::Button(const std::string& rollout, int control) {
-  Require(UserClick(RolloutDialog(rollout), control), rollout, control);
+  HWND dialog = RolloutDialog(rollout);
+  const std::vector<uint32_t> before = SelectedHandles();
+  Require(UserClick(dialog, control), rollout, control);
   CheckEdited();
+  if (SelectedHandles() != before) FollowSelection();
 }
 
 void Session::Check(const std::string& rollout, int control, bool value) {

@@ -42,7 +42,8 @@ class Session {
   // selected afterwards, with its rollouts open, as the host does after a creation.
   void Create(const std::string& name, Point3 press, Point3 drag, Point3 release);
 
-  // Controls of a rollout named by its title word.
+  // Controls of a rollout named by its title word. A button that selects other nodes (the
+  // path, a source, the exploded copies) changes the rollouts shown as a selection does.
   void Button(const std::string& rollout, int control);
   void Check(const std::string& rollout, int control, bool value);
   void Combo(const std::string& rollout, int control, int index);

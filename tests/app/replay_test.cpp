@@ -367,6 +367,7 @@ TEST_F(Replay, AddModePicksSourcesAndUndoTakesThemBack) {
   EXPECT_EQ(s[1]["pickMode"], 0);
   EXPECT_EQ(s[1]["tressors"][0]["params"]["NodeList"], json::array({"Square", "Diamond"}));
   EXPECT_EQ(s[1]["tressors"][0]["list"], json::array({"Square", "Diamond"}));
+  EXPECT_EQ(s[1]["rollouts"]["Transform"]["controls"]["1146"]["text"], "Vertex(4)");  // Diamond, built
   EXPECT_EQ(s[2]["tressors"][0]["list"], json::array({"Diamond", "Square"}));
   EXPECT_EQ(s[2]["tressors"][0]["listSelected"], 1);
   EXPECT_EQ(s[3]["tressors"][0]["list"], json::array({"Square", "Diamond"}));
@@ -452,6 +453,22 @@ TEST_F(Replay, UndoingSelectClosesTheRolloutsAndRedoOpensThem) {
   } catch (const ScriptError& e) {
     EXPECT_NE(std::string(e.what()).find("the Shapes rollout is not open"), std::string::npos) << e.what();
   }
+}
+
+// A button that selects the path instead of the object shows what is selected then, and its
+// undo shows the object's rollouts again.
+TEST_F(Replay, SelectingThePathFromItsRolloutFollowsTheSelection) {
+  const json s = Run(R"({"do": "select", "node": "T"}
+{"do": "button", "rollout": "Path", "control": 1012}
+{"do": "state"}
+{"do": "undo"}
+{"do": "state"})");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_TRUE(NodeNamed(s[0], "Line")["selected"]);
+  EXPECT_FALSE(NodeNamed(s[0], "T")["selected"]);
+  EXPECT_TRUE(s[0]["rollouts"].empty());
+  EXPECT_TRUE(NodeNamed(s[1], "T")["selected"]);
+  EXPECT_TRUE(s[1]["rollouts"].contains("Path"));
 }
 
 // pickMode is the edited object's pick mode number.
