@@ -417,6 +417,29 @@ TEST_F(Replay, UndoingLinkToPathBringsTheObjectBack) {
   EXPECT_EQ(NodeNamed(s[3], "T")["position"], onPath);
 }
 
+// Undoing every step of a session with the object linked to its path gives back the scene
+// it started from, node positions included.
+TEST_F(Replay, UndoingEveryStepGivesBackTheScene) {
+  const json s = Run(R"({"do": "state"}
+{"do": "select", "node": "T"}
+{"do": "check", "rollout": "Path", "control": 1013, "value": true}
+{"do": "combo", "rollout": "Path", "control": 1129, "index": 1}
+{"do": "spinner", "rollout": "Distribution", "control": 1042, "value": 25}
+{"do": "moveNode", "node": "Line", "position": [0, 30, 0]}
+{"do": "button", "rollout": "Shapes", "control": 1003}
+{"do": "pick", "node": "Diamond"}
+{"do": "rightClick"}
+{"do": "state"})");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_NE(NodeNamed(s[1], "T")["position"], NodeNamed(s[0], "T")["position"]);
+  std::string undos;
+  for (size_t i = 0; i < s[1]["undo"].size(); ++i) undos += "{\"do\": \"undo\"}\n";
+  const json back = Run(undos + "{\"do\": \"state\"}")[0];
+  EXPECT_EQ(back["undo"], json::array());
+  EXPECT_EQ(back["nodes"], s[0]["nodes"]);
+  EXPECT_EQ(back["tressors"], s[0]["tressors"]);
+}
+
 // A state shows the scene after its own evaluation of the moment: a link switched on by a
 // script has moved the node by then.
 TEST_F(Replay, StateFollowsTheEvaluationThatMovesNodes) {
