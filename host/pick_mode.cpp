@@ -182,13 +182,11 @@ PickClick Interface::ClickNodeInViewport(INode* node) {
   const uint32_t handle = node->GetHandle();
   PickNodeCallback* filter = cb->GetFilter();
   if (filter != nullptr && !filter->Filter(node)) return PickClick::Missed;
+  // The filter may have changed the scene or the mode meanwhile; so may HitTest.
+  if (gActive != cb || scene_.GetINodeByHandle(handle) != node) return PickClick::Missed;
   viewport_.ClearHit();
-  if (gActive != cb || scene_.GetINodeByHandle(handle) != node || !cb->HitTest(this, nullptr, &viewport_, m, 0) ||
+  if (!cb->HitTest(this, nullptr, &viewport_, m, 0) || gActive != cb || PickNode(nullptr, m, filter) == nullptr ||
       gActive != cb) {
-    viewport_.ClearHit();
-    return PickClick::Missed;
-  }
-  if (PickNode(nullptr, m, filter) == nullptr || gActive != cb) {
     viewport_.ClearHit();
     return PickClick::Missed;
   }
