@@ -314,5 +314,6 @@ std::unique_ptr<HostWindow> MakeControl(const DialogControlTemplate& t) {
     case WindowKind::CustEdit: w = std::make_unique<CustEditWindow>(t.id, t.caption); break;
     default: w = std::make_unique<StaticWindow>(t.id, t.caption); break;
   }
+  w->caption = t.caption;
   return w;
 }

@@ -99,7 +99,9 @@ class Interface {
   // viewport's closest hit. hWnd is accepted for the host's signature: there is one viewport.
   INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter = nullptr);
   // A click on `node` in the viewport, at a point where it is drawn (where no other node is,
-  // when there is such a point), as the user makes it while a pick mode is active.
+  // when there is such a point), as the user makes it while a pick mode is active. The click
+  // aims at the node: when the mode's filter rejects it nothing is picked (Missed, whatever
+  // else lies there); otherwise it is the closest hit that Pick sees.
   PickClick ClickNodeInViewport(INode* node);
   // A right click in the viewport: offered to the active pick mode; true when that ended it.
   bool RightClickInViewport();

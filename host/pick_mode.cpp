@@ -177,13 +177,20 @@ PickClick Interface::ClickNodeInViewport(INode* node) {
     }
   }
 
+  // The click aims at `node`: one the filter rejects picks nothing, whatever else is drawn
+  // there, and one it takes is the hit even where another node it takes lies closer.
+  const uint32_t handle = node->GetHandle();
+  PickNodeCallback* filter = cb->GetFilter();
+  if (filter != nullptr && !filter->Filter(node)) return PickClick::Missed;
+  // The filter may have changed the scene or the mode meanwhile; so may HitTest.
+  if (gActive != cb || scene_.GetINodeByHandle(handle) != node) return PickClick::Missed;
   viewport_.ClearHit();
-  if (!cb->HitTest(this, nullptr, &viewport_, m, 0) || gActive != cb) {
+  if (!cb->HitTest(this, nullptr, &viewport_, m, 0) || gActive != cb || PickNode(nullptr, m, filter) == nullptr ||
+      gActive != cb) {
     viewport_.ClearHit();
     return PickClick::Missed;
   }
-  PickNode(nullptr, m, cb->GetFilter());
-  if (gActive != cb) return PickClick::Missed;
+  if (found && scene_.GetINodeByHandle(handle) == node) viewport_.SetClosestHit(node);
   const bool end = cb->Pick(this, &viewport_);
   viewport_.ClearHit();
   if (end && gActive == cb) ClearPickMode();

@@ -281,6 +281,7 @@ std::optional<ControlState> ReadControlState(HWND control) {
   s.kind = w->Kind();
   s.enabled = w->enabled;
   s.visible = w->visible;
+  s.caption = w->caption;
   if (!w->tooltip.empty()) s.tooltip = w->tooltip;
   w->Describe(s);
   return s;

@@ -109,6 +109,7 @@ struct ControlState {
   WindowKind kind = WindowKind::Static;
   bool enabled = true;
   bool visible = true;  // the control's own visibility (not its dialog's)
+  std::wstring caption;  // what its dialog template names it (empty for none)
   std::optional<bool> checked;
   std::optional<std::wstring> text;
   std::optional<double> value;
@@ -138,6 +139,8 @@ class HostWindow {
   virtual void OnDestroyed() {}
 
   std::wstring text;
+  // The caption a dialog template gave the control; it stays when the text changes.
+  std::wstring caption;
   bool enabled = true;
   bool visible = true;
   LONG_PTR userData = 0;

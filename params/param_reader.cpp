@@ -7,6 +7,7 @@
 #include "host/param_block.h"
 #include "params/notify_mgr.h"
 #include "params/param_ids.h"
+#include "params/snapshot_owner.h"
 
 void ClearNodeShape(ZR_node_shape& record) {
   if (record.owned && record.shape != nullptr) delete record.shape;
@@ -39,7 +40,9 @@ void TR_ParamReader::Refresh(TimeValue t) {
   ReadBlock(t);
   SyncNodes(t);
   DetectChanges();
-  // The rollouts show what was read through their own refresh while they are open.
+  // The vertex count of the selected node may have changed with its evaluation; the other
+  // rollout controls show what was read through their own refresh while they are open.
+  if (owner != nullptr) owner->UpdateVertexLabel();
 }
 
 void TR_ParamReader::ReadBlock(TimeValue t) {

@@ -30,6 +30,9 @@ class TR_Owner {
   virtual void NodeItemChanged(int position) { (void)position; }
   // The Path rollout shows the path node's name again.
   virtual void UpdatePathLabel() {}
+  // The Transform rollout's vertex label shows the selected node's vertex count again
+  // (nothing while the rollout is closed).
+  virtual void UpdateVertexLabel() {}
   // The Modulation rollout's controls follow the modulation switch.
   virtual void EnableModulationControls(bool on) { (void)on; }
   // SameShapeAxis was set: with it on, every node takes the selected node's shape axis.

@@ -282,4 +282,10 @@ void Tressor::EnableModulationControls(bool on) { EnableModulationRolloutControl
 
 void Tressor::UpdatePathLabel() { ::UpdatePathLabel(*this); }
 
+void Tressor::UpdateVertexLabel() { ::UpdateVertexLabel(this); }
+
+void Tressor::RolloutEvaluate(TimeValue t) {
+  if (INode* node = FindOwnNode()) node->EvalWorldState(t);
+}
+
 void Tressor::SameShapeAxisChanged() { PropagateShapeAxis(*this); }

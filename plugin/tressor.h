@@ -104,6 +104,7 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   void NodeItemChanged(int position) override;
   void EnableModulationControls(bool on) override;
   void UpdatePathLabel() override;
+  void UpdateVertexLabel() override;
   void SameShapeAxisChanged() override;
 
   // TR_RolloutOwner
@@ -112,6 +113,7 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   INode* RolloutOwnNode() override { return FindOwnNode(); }
   void RolloutGeometryChanged() override { NotifyGeometryChanged(); }
   std::wstring RolloutString(int id) override;
+  void RolloutEvaluate(TimeValue t) override;
 
   ZRTimeChangeCallback timeCallback;
   Tab<ZR_Shape_Orders> shapeOrders;

@@ -54,9 +54,10 @@ void RemovePath(TR_RolloutOwner& o) {
   AcceptUndo(o.undo, WStr(o.RolloutString(kRemovePathUndoName)));
 }
 
-// The link between the object and its path follows the check box. The step is closed here
-// in both directions, so that an undo always finds it complete; the node is aligned with
-// the path at the next shape build.
+// The link between the object and its path follows the check box. Switched on, the node is
+// aligned with the path by the shape build that the change asks for: that build runs here,
+// inside the step, so that undoing the step puts the node back where it was. The step is
+// closed here in both directions, so that an undo always finds it complete.
 void SwitchLink(TR_RolloutOwner& o, HWND hWnd) {
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
@@ -65,6 +66,7 @@ void SwitchLink(TR_RolloutOwner& o, HWND hWnd) {
   BeginUndo(o.undo, c != 0);
   block->SetValue(pb_LinkToSpline, 0, c);
   snap->current.linkToSpline = c;
+  if (c != 0) o.RolloutEvaluate(GetCOREInterface()->GetTime());
   AcceptUndo(o.undo, WStr(o.RolloutString(kEditUndoName)));
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/time.h"
 #include "ui/undo_bracket.h"
 
 class INode;
@@ -25,6 +26,9 @@ class TR_RolloutOwner {
   virtual void RolloutGeometryChanged() = 0;
   // String `id` of the library's string table (empty when there is none).
   virtual std::wstring RolloutString(int id) = 0;
+  // Evaluates the object at t as the host does, so that a rebuild it has pending runs now
+  // (inside the caller's undo step, with whatever that build moves).
+  virtual void RolloutEvaluate(TimeValue t) = 0;
 
   bool creating = false;        // the object is being created with the mouse
   UndoBracket undo;             // every edit from the rollouts goes through it

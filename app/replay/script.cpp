@@ -240,7 +240,10 @@ nlohmann::ordered_json RunScript(Session& session, std::istream& script) {
   int number = 0;
   while (std::getline(script, text)) {
     ++number;
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    // Blank lines and comment lines (# first, after any blanks) are skipped; they count in
+    // the line numbers all the same.
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') continue;
     json line;
     try {
       line = json::parse(text);

@@ -1,6 +1,7 @@
 #pragma once
 // Replay scripts: JSON lines, one verb of the session a line ({"do": VERB, fields...});
-// blank lines are skipped. Running a script gives the result document
+// blank lines and comment lines (starting with #, after any blanks) are skipped, and line
+// numbers count every line. Running a script gives the result document
 //   {"format": "tressor-replay", "version": 1, "states": [STATE, ...]}
 // with one STATE (app/replay/state.h) per "state" line.
 

@@ -108,6 +108,19 @@ void Session::CloseRollouts() {
   obj->EndEditParams(Core(), 0, nullptr);
 }
 
+std::vector<uint32_t> Session::SelectedHandles() {
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < Core()->GetSelNodeCount(); ++i) handles.push_back(Core()->GetSelNode(i)->GetHandle());
+  return handles;
+}
+
+void Session::FollowSelection() {
+  INode* alone = Core()->GetSelNodeCount() == 1 ? Core()->GetSelNode(0) : nullptr;
+  auto* obj = alone != nullptr ? dynamic_cast<Tressor*>(alone->GetObjectRef()) : nullptr;
+  if (obj != nullptr) OpenRollouts(obj);
+  else CloseRollouts();
+}
+
 void Session::CheckEdited() {
   if (edited_ == nullptr) return;
   INode* n = Core()->GetINodeByHandle(editedHandle_);
@@ -166,8 +179,11 @@ void Session::Create(const std::string& name, Point3 press, Point3 drag, Point3 
 }
 
 void Session::Button(const std::string& rollout, int control) {
-  Require(UserClick(RolloutDialog(rollout), control), rollout, control);
+  HWND dialog = RolloutDialog(rollout);
+  const std::vector<uint32_t> before = SelectedHandles();
+  Require(UserClick(dialog, control), rollout, control);
   CheckEdited();
+  if (SelectedHandles() != before) FollowSelection();
 }
 
 void Session::Check(const std::string& rollout, int control, bool value) {
@@ -254,13 +270,17 @@ void Session::SetTime(TimeValue ticks) { Core()->SetTime(ticks); }
 void Session::SetFrame(double frame) { SetTime(FrameTicks(frame)); }
 
 void Session::Undo() {
+  const std::vector<uint32_t> before = SelectedHandles();
   theHold.Undo();
   CheckEdited();
+  if (SelectedHandles() != before) FollowSelection();
 }
 
 void Session::Redo() {
+  const std::vector<uint32_t> before = SelectedHandles();
   theHold.Redo();
   CheckEdited();
+  if (SelectedHandles() != before) FollowSelection();
 }
 
 void Session::Delete(const std::vector<std::string>& names) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,7 +42,8 @@ class Session {
   // selected afterwards, with its rollouts open, as the host does after a creation.
   void Create(const std::string& name, Point3 press, Point3 drag, Point3 release);
 
-  // Controls of a rollout named by its title word.
+  // Controls of a rollout named by its title word. A button that selects other nodes (the
+  // path, a source, the exploded copies) changes the rollouts shown as a selection does.
   void Button(const std::string& rollout, int control);
   void Check(const std::string& rollout, int control, bool value);
   void Combo(const std::string& rollout, int control, int index);
@@ -60,6 +62,8 @@ class Session {
            std::optional<int> index);
   void SetTime(TimeValue ticks);
   void SetFrame(double frame);
+  // One step of the host's undo or redo. A step that changes the selection changes the
+  // rollouts shown as a selection does.
   void Undo();
   void Redo();
   void Delete(const std::vector<std::string>& nodes);
@@ -81,6 +85,10 @@ class Session {
   void CloseRollouts();
   // Drops the edited object when its node left the scene (undo, deletion) by other means.
   void CheckEdited();
+  // The command panel shows what is selected, as after a selection: the rollouts of a
+  // Tressor selected alone, none otherwise.
+  void FollowSelection();
+  static std::vector<uint32_t> SelectedHandles();
 
   Tressor* edited_ = nullptr;
   uint32_t editedHandle_ = 0;

@@ -1,6 +1,7 @@
 #include "app/replay/state.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -45,7 +46,6 @@ Json NodeName(INode* n) {
 Json Element(IParamBlock2& block, const ParamDef& def, TimeValue t, int i) {
   switch (BaseType(def.type)) {
     case TYPE_FLOAT: return Num(block.GetFloat(def.id, t, i));
-    case TYPE_BOOL: return block.GetInt(def.id, t, i) != 0;
     case TYPE_POINT3: return Pt(block.GetPoint3(def.id, t, i));
     case TYPE_INODE: return NodeName(block.GetINode(def.id, t, i));
     default: return block.GetInt(def.id, t, i);
@@ -86,6 +86,7 @@ Json Control(const ControlState& c) {
   out["kind"] = WindowKindName(c.kind);
   out["enabled"] = c.enabled;
   out["visible"] = c.visible;
+  out["caption"] = Utf8(c.caption);
   if (c.checked) out["checked"] = *c.checked;
   if (c.text) out["text"] = Utf8(*c.text);
   if (c.value) out["value"] = Num(*c.value);
@@ -132,12 +133,25 @@ Json Names(const std::vector<WStr>& names) {
   return out;
 }
 
+// What the edited object's pick mode is: "off" (1), which no pick mode is active in, reads
+// as none.
+int PickMode(const Tressor* edited) {
+  if (edited == nullptr || edited->pickMode <= 1) return 0;
+  return edited->pickMode;
+}
+
 }  // namespace
 
 Json SceneState(const std::vector<ShownMessage>& messages, const Tressor* edited) {
   Interface* core = GetCOREInterface();
   const TimeValue t = core->GetTime();
   Scene& scene = core->GetScene();
+  // The scene's own evaluation of the moment comes first: it may move nodes (a Tressor
+  // linked to its path aligns its node), and the state shows the scene after it.
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < scene.NodeCount(); ++i) handles.push_back(scene.GetNode(i)->GetHandle());
+  for (uint32_t h : handles)
+    if (INode* n = scene.GetINodeByHandle(h)) n->EvalWorldState(t);
   Json state = Json::object();
   state["time"] = t;
   Json nodes = Json::array();
@@ -153,7 +167,6 @@ Json SceneState(const std::vector<ShownMessage>& messages, const Tressor* edited
     nodes.push_back(std::move(node));
     auto* obj = dynamic_cast<Tressor*>(n->GetObjectRef());
     if (obj == nullptr || obj->pblock2 == nullptr) continue;
-    n->EvalWorldState(t);
     Json tr = Json::object();
     tr["name"] = Name(n);
     tr["params"] = Params(*obj->pblock2, t);
@@ -168,7 +181,7 @@ Json SceneState(const std::vector<ShownMessage>& messages, const Tressor* edited
   state["nodes"] = std::move(nodes);
   state["tressors"] = std::move(tressors);
   state["rollouts"] = Rollouts();
-  state["pickMode"] = core->GetActivePickModeID();
+  state["pickMode"] = PickMode(edited);
   state["undo"] = Names(theHold.UndoNames());
   state["redo"] = Names(theHold.RedoNames());
   Json shown = Json::array();

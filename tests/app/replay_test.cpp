@@ -118,18 +118,26 @@ TEST_F(Replay, StateKeepsItsKeysInOrder) {
   EXPECT_EQ(Keys(t), (std::vector<std::string>{"name", "params", "list", "listSelected", "output"}));
   EXPECT_EQ(Keys(t["output"]), (std::vector<std::string>{"splines", "knots", "bbox"}));
   EXPECT_EQ(Keys(s["rollouts"]["Shapes"]), (std::vector<std::string>{"visible", "open", "controls"}));
-  const std::vector<std::string> common{"kind", "enabled", "visible"};
-  for (const auto& [id, c] : s["rollouts"]["Shapes"]["controls"].items()) {
-    const std::vector<std::string> keys = Keys(c);
-    ASSERT_GE(keys.size(), 3u) << id;
-    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3), common) << id;
-  }
+  const std::vector<std::string> common{"kind", "enabled", "visible", "caption"};
+  for (const auto& [word, rollout] : s["rollouts"].items())
+    for (const auto& [id, c] : rollout["controls"].items()) {
+      const std::vector<std::string> keys = Keys(c);
+      ASSERT_GE(keys.size(), 4u) << word << " " << id;
+      EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 4), common) << word << " " << id;
+    }
+  // Captions are the dialog's, whatever the control shows now.
+  EXPECT_EQ(s["rollouts"]["Shapes"]["controls"]["1003"]["caption"], "Add");
+  EXPECT_EQ(s["rollouts"]["Path"]["controls"]["1013"]["caption"], "Link to path");
+  EXPECT_EQ(s["rollouts"]["Distribution"]["controls"]["1041"]["caption"], "Density");
+  EXPECT_EQ(s["rollouts"]["Distribution"]["controls"]["1041"]["text"], "10.0");
   // Parameters by their table names, tables as lists, node references as names.
   EXPECT_EQ(t["params"]["path"], "Line");
   EXPECT_EQ(t["params"]["NodeList"], json::array({"Square"}));
   EXPECT_EQ(t["params"]["Density"], 10.0);
   EXPECT_TRUE(t["params"]["NodeOrder"].is_array());
-  EXPECT_TRUE(t["params"]["shape_axis"].is_array());
+  // Every parameter as it is stored: the axis choice 0, 1 or 2, switches 0 or 1.
+  EXPECT_EQ(t["params"]["shape_axis"], json::array({2}));
+  EXPECT_EQ(t["params"]["LinkToSpline"], 0);
   EXPECT_FALSE(t["params"].contains(""));
   EXPECT_GT(t["output"]["splines"], 0);
   EXPECT_TRUE(t["output"]["bbox"].is_array());
@@ -253,7 +261,7 @@ TEST_F(Replay, BoundControlsSetTheirParameters) {
   } cases[] = {
       {R"({"do": "spinner", "rollout": "Distribution", "control": 1042, "value": 25})", "Density", 25.0},
       {R"({"do": "combo", "rollout": "Path", "control": 1129, "index": 0})", "path_axis", 0},
-      {R"({"do": "check", "rollout": "Distribution", "control": 1175, "value": false})", "Transform_Sources", false},
+      {R"({"do": "check", "rollout": "Distribution", "control": 1175, "value": false})", "Transform_Sources", 0},
   };
   Run(R"({"do": "select", "node": "T"})");
   for (const auto& c : cases) {
@@ -296,13 +304,13 @@ TEST_F(Replay, BadLinesStopTheRunWithTheirLineNumber) {
       {R"({"do": "save", "file": "/nonexistent/dir/scene.trs"})", "cannot save /nonexistent/dir/scene.trs"},
   };
   for (const auto& c : cases) {
-    std::istringstream in("{\"do\": \"moveNode\", \"node\": \"Box\", \"position\": [1, 1, 1]}\n\n" + c.line +
-                          "\n{\"do\": \"state\"}\n");
+    std::istringstream in("{\"do\": \"moveNode\", \"node\": \"Box\", \"position\": [1, 1, 1]}\n\n  # a comment\n" +
+                          c.line + "\n{\"do\": \"state\"}\n");
     try {
       tressor::replay::RunScript(*session, in);
       ADD_FAILURE() << c.line << ": ran";
     } catch (const ScriptError& e) {
-      EXPECT_EQ(e.line, 3) << c.line;
+      EXPECT_EQ(e.line, 4) << c.line;
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.line << ": " << e.what();
     }
   }
@@ -359,6 +367,7 @@ TEST_F(Replay, AddModePicksSourcesAndUndoTakesThemBack) {
   EXPECT_EQ(s[1]["pickMode"], 0);
   EXPECT_EQ(s[1]["tressors"][0]["params"]["NodeList"], json::array({"Square", "Diamond"}));
   EXPECT_EQ(s[1]["tressors"][0]["list"], json::array({"Square", "Diamond"}));
+  EXPECT_EQ(s[1]["rollouts"]["Transform"]["controls"]["1146"]["text"], "Vertex(4)");  // Diamond, built
   EXPECT_EQ(s[2]["tressors"][0]["list"], json::array({"Diamond", "Square"}));
   EXPECT_EQ(s[2]["tressors"][0]["listSelected"], 1);
   EXPECT_EQ(s[3]["tressors"][0]["list"], json::array({"Square", "Diamond"}));
@@ -382,6 +391,141 @@ TEST_F(Replay, PickPathMakesThePath) {
   EXPECT_EQ(s[0]["tressors"][0]["params"]["path"], "Line");
   EXPECT_EQ(s[0]["pickMode"], 0);
   EXPECT_EQ(s[0]["rollouts"]["Path"]["controls"]["1011"]["text"], "Line");
+}
+
+// Checking "Link to path" moves the object onto its path in the same step: undoing it puts
+// the node back where it was, redoing it moves it again.
+TEST_F(Replay, UndoingLinkToPathBringsTheObjectBack) {
+  const json s = Run(R"({"do": "select", "node": "T"}
+{"do": "state"}
+{"do": "check", "rollout": "Path", "control": 1013, "value": true}
+{"do": "state"}
+{"do": "undo"}
+{"do": "state"}
+{"do": "redo"}
+{"do": "state"})");
+  ASSERT_EQ(s.size(), 4u);
+  const json home = NodeNamed(s[0], "T")["position"];
+  const json onPath = NodeNamed(s[1], "T")["position"];
+  EXPECT_EQ(home, json::array({0.0, 0.0, 0.0}));
+  EXPECT_EQ(onPath, json::array({100.0, 0.0, 0.0}));  // the middle of "Line"
+  EXPECT_EQ(s[1]["tressors"][0]["params"]["LinkToSpline"], 1);
+  EXPECT_EQ(s[1]["undo"], json::array({"Select", "Tressor edit"}));
+  EXPECT_EQ(NodeNamed(s[2], "T")["position"], home);
+  EXPECT_EQ(s[2]["tressors"][0]["params"]["LinkToSpline"], 0);
+  EXPECT_EQ(s[2]["undo"], json::array({"Select"}));
+  EXPECT_EQ(NodeNamed(s[3], "T")["position"], onPath);
+}
+
+// Undoing every step of a session with the object linked to its path gives back the scene
+// it started from, node positions included.
+TEST_F(Replay, UndoingEveryStepGivesBackTheScene) {
+  const json s = Run(R"({"do": "state"}
+{"do": "select", "node": "T"}
+{"do": "check", "rollout": "Path", "control": 1013, "value": true}
+{"do": "combo", "rollout": "Path", "control": 1129, "index": 1}
+{"do": "spinner", "rollout": "Distribution", "control": 1042, "value": 25}
+{"do": "moveNode", "node": "Line", "position": [0, 30, 0]}
+{"do": "button", "rollout": "Shapes", "control": 1003}
+{"do": "pick", "node": "Diamond"}
+{"do": "rightClick"}
+{"do": "state"})");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_NE(NodeNamed(s[1], "T")["position"], NodeNamed(s[0], "T")["position"]);
+  std::string undos;
+  for (size_t i = 0; i < s[1]["undo"].size(); ++i) undos += "{\"do\": \"undo\"}\n";
+  const json back = Run(undos + "{\"do\": \"state\"}")[0];
+  EXPECT_EQ(back["undo"], json::array());
+  EXPECT_EQ(back["nodes"], s[0]["nodes"]);
+  EXPECT_EQ(back["tressors"], s[0]["tressors"]);
+}
+
+// A state shows the scene after its own evaluation of the moment: a link switched on by a
+// script has moved the node by then.
+TEST_F(Replay, StateFollowsTheEvaluationThatMovesNodes) {
+  const json s = Run(R"({"do": "set", "object": "T", "param": "LinkToSpline", "value": 1}
+{"do": "state"})");
+  EXPECT_EQ(NodeNamed(s[0], "T")["position"], json::array({100.0, 0.0, 0.0}));
+}
+
+// Undoing a selection changes the rollouts shown as the selection itself does.
+TEST_F(Replay, UndoingSelectClosesTheRolloutsAndRedoOpensThem) {
+  const json s = Run(R"({"do": "select", "node": "T"}
+{"do": "undo"}
+{"do": "state"}
+{"do": "redo"}
+{"do": "state"}
+{"do": "select", "node": "Square"}
+{"do": "undo"}
+{"do": "state"})");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_FALSE(NodeNamed(s[0], "T")["selected"]);
+  EXPECT_TRUE(s[0]["rollouts"].empty());
+  EXPECT_EQ(s[0]["tressors"][0]["list"], json::array());
+  EXPECT_TRUE(NodeNamed(s[1], "T")["selected"]);
+  EXPECT_TRUE(s[1]["rollouts"].contains("Shapes"));
+  EXPECT_EQ(s[1]["tressors"][0]["list"], json::array({"Square"}));
+  EXPECT_TRUE(NodeNamed(s[2], "T")["selected"]);  // back from Square to T
+  EXPECT_TRUE(s[2]["rollouts"].contains("Shapes"));
+  // With the selection undone, the rollouts' controls are gone: no edit reaches the object.
+  Run(R"({"do": "undo"}
+{"do": "undo"})");
+  try {
+    Run(R"({"do": "button", "rollout": "Shapes", "control": 1003})");
+    ADD_FAILURE() << "a closed rollout took a click";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("the Shapes rollout is not open"), std::string::npos) << e.what();
+  }
+}
+
+// A button that selects the path instead of the object shows what is selected then, and its
+// undo shows the object's rollouts again.
+TEST_F(Replay, SelectingThePathFromItsRolloutFollowsTheSelection) {
+  const json s = Run(R"({"do": "select", "node": "T"}
+{"do": "button", "rollout": "Path", "control": 1012}
+{"do": "state"}
+{"do": "undo"}
+{"do": "state"})");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_TRUE(NodeNamed(s[0], "Line")["selected"]);
+  EXPECT_FALSE(NodeNamed(s[0], "T")["selected"]);
+  EXPECT_TRUE(s[0]["rollouts"].empty());
+  EXPECT_TRUE(NodeNamed(s[1], "T")["selected"]);
+  EXPECT_TRUE(s[1]["rollouts"].contains("Path"));
+}
+
+// pickMode is the edited object's pick mode number.
+TEST_F(Replay, PickModeIsTheObjectsModeNumber) {
+  const struct {
+    std::string line;
+    int mode;
+  } cases[] = {
+      {R"({"do": "button", "rollout": "Shapes", "control": 1003})", 3},
+      {R"({"do": "rightClick"})", 0},
+      {R"({"do": "button", "rollout": "Shapes", "control": 1005})", 2},
+      {R"({"do": "button", "rollout": "Path", "control": 1010})", 4},
+      {R"({"do": "button", "rollout": "Path", "control": 1010})", 0},  // toggled off
+      {R"({"do": "button", "rollout": "Shapes", "control": 1003})", 3},
+      {R"({"do": "deselect"})", 0},
+  };
+  Run(R"({"do": "select", "node": "T"})");
+  EXPECT_EQ(State()[0]["pickMode"], 0);
+  for (const auto& c : cases) EXPECT_EQ(Run(c.line + "\n{\"do\": \"state\"}")[0]["pickMode"], c.mode) << c.line;
+}
+
+// A click on a node the filter rejects picks nothing, even where an acceptable node ("Line"
+// under the object's own copies) lies under the same point.
+TEST_F(Replay, PickingARejectedNodePicksNothing) {
+  const json s = Run(R"({"do": "select", "node": "T"}
+{"do": "button", "rollout": "Shapes", "control": 1003}
+{"do": "pick", "node": "T"}
+{"do": "pick", "node": "Box"}
+{"do": "state"}
+{"do": "pick", "node": "Line"}
+{"do": "state"})");
+  EXPECT_EQ(s[0]["tressors"][0]["params"]["NodeList"], json::array({"Square"}));
+  EXPECT_EQ(s[0]["pickMode"], 3);
+  EXPECT_EQ(s[1]["tressors"][0]["params"]["NodeList"], json::array({"Square", "Line"}));
 }
 
 // --- The program ---------------------------------------------------------------------------

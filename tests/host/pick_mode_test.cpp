@@ -126,6 +126,21 @@ TEST_F(PickModeTest, ClicksPickTheNamedNodeAndTheFilterDecides) {
   EXPECT_EQ(add.exited, 1);
 }
 
+TEST_F(PickModeTest, AClickAimsAtTheNamedNodeWhereOthersLieOnIt) {
+  // Three lines drawn on the same place: C first, then D, then R, which the filter rejects.
+  INode* c = LineNode(L"C", Point3(0, 50, 0), Point3(0, 80, 0));
+  INode* d = LineNode(L"D", Point3(0, 50, 0), Point3(0, 80, 0));
+  INode* r = LineNode(L"R", Point3(0, 50, 0), Point3(0, 80, 0));
+  Recording add;
+  add.rejected = {L"R"};
+  ip.SetPickMode(&add);
+  EXPECT_EQ(ip.ClickNodeInViewport(r), PickClick::Missed);  // not C or D beneath it
+  EXPECT_EQ(ip.ClickNodeInViewport(d), PickClick::Picked);
+  EXPECT_EQ(ip.ClickNodeInViewport(c), PickClick::Picked);
+  EXPECT_EQ(add.picked, (std::vector<std::wstring>{L"D", L"C"}));
+  EXPECT_EQ(ip.GetPickMode(), &add);
+}
+
 TEST_F(PickModeTest, PickNodeFindsTheClosestVisibleNode) {
   INode* a = LineNode(L"A", Point3(0, 0, 0), Point3(100, 0, 0));
   INode* b = LineNode(L"B", Point3(0, 3, 0), Point3(100, 3, 0));

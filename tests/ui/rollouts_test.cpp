@@ -316,6 +316,24 @@ TEST_F(Rollouts, TransformShowsAndEditsTheSelectedNode) {
   EXPECT_EQ(Text(dlg, 1146), L"Vertex(4)");
 }
 
+// The label follows every build: a new source shows its knots once it is built, and a
+// source that grows shows the new count without its entry being clicked again.
+TEST_F(Rollouts, VertexLabelFollowsEveryBuild) {
+  Make();
+  Open();
+  HWND dlg = snap().transformRollout;
+  a = SplineNode(L"Star", {Poly({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true)});
+  Append(obj, a);
+  Evaluate(own);
+  EXPECT_EQ(Text(dlg, 1146), L"Vertex(4)");
+  auto* shape = static_cast<SplineShape*>(a->GetObjectRef());
+  shape->shape.AddSpline(new Spline3D(Poly({{0, 0, 1}, {2, 0, 1}, {2, 2, 1}, {0, 2, 1}})));
+  shape->shape.AddSpline(new Spline3D(Poly({{0, 0, 2}, {1, 0, 2}, {2, 0, 2}, {2, 1, 2}, {2, 2, 2}})));
+  shape->NotifyGeometryChanged();
+  Evaluate(own);
+  EXPECT_EQ(Text(dlg, 1146), L"Vertex(13)");
+}
+
 TEST_F(Rollouts, PivotTypeGovernsAlignmentAndVertexControls) {
   Make();
   AddSources();
