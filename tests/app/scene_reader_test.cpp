@@ -172,10 +172,11 @@ TEST(SceneReader, WholeNumberChoicesTakeOnlyTheirChoices) {
   }
 }
 
-// A source of a million knots, every third with handles: each knot read as written; a fault
-// in the last knot of a long list named by its place.
-TEST(SceneReader, AMillionKnotsAreReadAsWritten) {
-  constexpr int kKnots = 1000000;
+// A source of 2 x 10^5 knots (10 MB of JSON; twice the size that took the reader seconds when it
+// rescanned lists), every third with handles: each knot read as written; a fault in the last
+// knot of a long list named by its place. The speed is measured in bench/app_scene_knots.cpp.
+TEST(SceneReader, ALongListOfKnotsIsReadAsWritten) {
+  constexpr int kKnots = 200000;
   auto knot = [](int i) {
     std::string k = "{\"point\": [" + std::to_string(i) + ", -" + std::to_string(i) + ".5, 0]";
     if (i % 3 == 0) k += ", \"out\": [" + std::to_string(i) + ", 1, 2], \"type\": \"bezier\"";
