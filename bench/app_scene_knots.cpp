@@ -1,5 +1,5 @@
-// app_scene_knots: reading a scene file whose one source has 10^5 or 10^6 knots (about 4 and
-// 40 MB of JSON): the text parsed with its checks (nesting, repeated keys, numbers) and every
+// app_scene_knots: reading a scene file whose one source has 10^5 or 10^6 knots (5 and 51 MB
+// of JSON): the text parsed with its checks (nesting, repeated keys, numbers) and every
 // knot read and checked into the scene description. Times are per file, in milliseconds.
 //
 // Baseline, in the same run: the same bytes parsed by the JSON library's own parser into its
