@@ -226,4 +226,23 @@ TEST(SceneReader, ALongListOfKnotsIsReadAsWritten) {
   }
 }
 
+// A parameter animated by 10^5 keys: all read in order; a tick used twice is named at the
+// second use, however far down the list.
+TEST(SceneReader, ALongListOfKeysIsReadAndARepeatedTickNamed) {
+  constexpr int kKeys = 100000;
+  std::string keys;
+  for (int i = 0; i < kKeys; ++i) keys += (i ? ", [" : "[") + std::to_string(i * 2) + ", " + std::to_string(i % 100) + "]";
+  const SceneDesc s = ReadSceneJson(WithParams(R"({"Curvature": {"keys": [)" + keys + "]}}"), "s.json");
+  const auto& read = s.tressors[0].params[0].value.keys;
+  ASSERT_EQ(read.size(), static_cast<size_t>(kKeys));
+  for (int i = 0; i < kKeys; ++i) ASSERT_EQ(read[static_cast<size_t>(i)], (std::pair<TimeValue, double>(i * 2, i % 100))) << i;
+  try {
+    ReadSceneJson(WithParams(R"({"Curvature": {"keys": [)" + keys + ", [1000, 5]]}}"), "s.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.where, "/tressors/0/params/Curvature/keys/" + std::to_string(kKeys) + "/0");
+    EXPECT_STREQ(e.what(), "two keys at tick 1000");
+  }
+}
+
 }  // namespace
