@@ -88,7 +88,11 @@ class DocumentBuilder : public nlohmann::json_sax<json> {
       return Refuse("/", "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     // The open container is the last element of its parent, or its parent's last slot:
     // nothing is added to the parent while it is open, so the pointer stays valid.
-    open_.push_back(Frame{Place(json(type))});
+    json* placed = Place(json(type));
+    // Most lists of an input are points: room for three elements spares them two
+    // reallocations each (and the allocator the small blocks they would free).
+    if (type == json::value_t::array) placed->get_ref<json::array_t&>().reserve(3);
+    open_.push_back(Frame{placed});
     return true;
   }
 

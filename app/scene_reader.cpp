@@ -64,23 +64,32 @@ class Reader {
     return t;
   }
 
-  // A knot, at pointers relative to it.
+  // A knot, at pointers relative to it. Its keys are looked at once each: knots come by the
+  // million.
   static KnotDesc Knot(const json& v) {
-    Keys(v, "", {"point", "in", "out", "type"});
-    if (!v.contains("point")) Fail("", "a knot needs a \"point\"");
+    if (!v.is_object()) Fail("", "expected an object, found " + JsonKind(v));
+    const json *point = nullptr, *in = nullptr, *out = nullptr, *type = nullptr;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const std::string& key = it.key();
+      if (key == "point") point = &*it;
+      else if (key == "in") in = &*it;
+      else if (key == "out") out = &*it;
+      else if (key == "type") type = &*it;
+      else Fail("/" + JsonPointerStep(key), "unknown key \"" + key + "\"");
+    }
+    if (point == nullptr) Fail("", "a knot needs a \"point\"");
     KnotDesc d;
-    d.point = JsonPoint(v["point"], "/point");
-    const bool handles = v.contains("in") || v.contains("out");
-    d.in = v.contains("in") ? JsonPoint(v["in"], "/in") : d.point;
-    d.out = v.contains("out") ? JsonPoint(v["out"], "/out") : d.point;
-    d.type = handles ? KTYPE_BEZIER_CORNER : KTYPE_CORNER;
-    if (v.contains("type")) {
-      const std::string type = JsonString(v["type"], "/type");
-      if (type == "auto") d.type = KTYPE_AUTO;
-      else if (type == "corner") d.type = KTYPE_CORNER;
-      else if (type == "bezier") d.type = KTYPE_BEZIER;
-      else if (type == "bezierCorner") d.type = KTYPE_BEZIER_CORNER;
-      else Fail("/type", "unknown knot type \"" + type + "\" (auto, corner, bezier or bezierCorner)");
+    d.point = JsonPoint(*point, "/point");
+    d.in = in != nullptr ? JsonPoint(*in, "/in") : d.point;
+    d.out = out != nullptr ? JsonPoint(*out, "/out") : d.point;
+    d.type = in != nullptr || out != nullptr ? KTYPE_BEZIER_CORNER : KTYPE_CORNER;
+    if (type != nullptr) {
+      const std::string name = JsonString(*type, "/type");
+      if (name == "auto") d.type = KTYPE_AUTO;
+      else if (name == "corner") d.type = KTYPE_CORNER;
+      else if (name == "bezier") d.type = KTYPE_BEZIER;
+      else if (name == "bezierCorner") d.type = KTYPE_BEZIER_CORNER;
+      else Fail("/type", "unknown knot type \"" + name + "\" (auto, corner, bezier or bezierCorner)");
     }
     return d;
   }
