@@ -24,9 +24,14 @@
 // - "params" and "nodeSettings" use the names of the parameter block's table. A value is a
 //   number, a boolean, three numbers for a Point3, or, for an animatable parameter only,
 //   {"keys": [[tick, value], ...]}. nodeSettings[k] holds per-node parameters of source k.
+// - Parameter values follow the rules of app/param_values.h: within the parameter's range,
+//   and a whole number that picks a choice (Orientation_Type, path_axis, Modulation_Type,
+//   PivotType, PivotPosition) one of its choices.
 // Every fault is an InputError naming the JSON pointer where it stands: unknown or repeated
 // keys, wrong types, unknown or repeated node names, unknown parameters (with the names that
-// come close), values outside a parameter's range (with the range).
+// come close), values outside a parameter's range or choices (with the range); text that is
+// not JSON names the byte offset, and nesting deeper than 64 levels is refused while parsing
+// (app/json_parse.h). Reading takes time and memory linear in the size of the text.
 
 #include <string>
 #include <string_view>

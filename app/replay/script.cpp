@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "app/json_parse.h"
+
 namespace tressor::replay {
 
 namespace {
@@ -246,9 +248,11 @@ nlohmann::ordered_json RunScript(Session& session, std::istream& script) {
     if (first == std::string::npos || text[first] == '#') continue;
     json line;
     try {
-      line = json::parse(text);
-    } catch (const json::parse_error&) {
-      throw ScriptError(number, "not a JSON object");
+      line = ParseJson(text);
+    } catch (const JsonError& e) {
+      // Text that is not JSON, or JSON that no line is: nested too deep, a repeated key, a
+      // number beyond double range.
+      throw ScriptError(number, e.where.rfind("byte ", 0) == 0 ? "not a JSON object" : e.where + ": " + e.what());
     }
     try {
       RunLine(session, line, states);

@@ -15,8 +15,9 @@
 
 namespace tressor::replay {
 
-// A line that could not be carried out: bad JSON, an unknown verb, a missing or wrong
-// field, or a verb the session refused.
+// A line that could not be carried out: bad JSON (parsed as app/json_parse.h says: nesting,
+// repeated keys and numbers beyond double range are refused), an unknown verb, a missing or
+// wrong field, or a verb the session refused.
 struct ScriptError : std::runtime_error {
   ScriptError(int line, const std::string& what) : std::runtime_error(what), line(line) {}
   int line;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/param_values.h"
 #include "app/replay/rollouts.h"
 #include "app/replay/state.h"
 #include "host/core_interface.h"
@@ -73,12 +74,6 @@ class KnotRestore : public RestoreObj {
   int spline_, knot_;
   Knot before_, after_;
 };
-
-float Number(const nlohmann::json& v, const std::string& param) {
-  if (v.is_number()) return v.get<float>();
-  if (v.is_boolean()) return v.get<bool>() ? 1.0f : 0.0f;
-  throw ReplayError("parameter " + param + ": the value must be a number");
-}
 
 }  // namespace
 
@@ -233,30 +228,28 @@ void Session::Set(const std::string& object, const std::string& param, const nlo
     throw ReplayError("parameter " + param + " is not a table: no index is taken");
   }
   const TimeValue t = Core()->GetTime();
-  switch (BaseType(def->type)) {
-    case TYPE_FLOAT: block.SetValue(def->id, t, Number(value, param), i); break;
-    case TYPE_INT:
-    case TYPE_BOOL: {
-      const float v = Number(value, param);
-      if (v != std::floor(v)) throw ReplayError("parameter " + param + ": the value must be a whole number");
-      block.SetValue(def->id, t, static_cast<int>(v), i);
-      break;
+  if (BaseType(def->type) == TYPE_INODE) {
+    if (!value.is_null() && !value.is_string())
+      throw ReplayError("parameter " + param + ": the value must be a node name or null");
+    INode* target = value.is_null() ? nullptr : NodeNamed(value.get<std::string>());
+    block.SetValue(def->id, t, target, i);
+  } else {
+    // The rules of scene files.
+    ParamValue v;
+    try {
+      v = ReadParamValue(*def, param, value, "");
+    } catch (const JsonError& e) {
+      throw ReplayError("parameter " + param + (e.where.empty() ? "" : " at " + e.where) + ": " + e.what());
     }
-    case TYPE_POINT3: {
-      if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
-          !value[2].is_number())
-        throw ReplayError("parameter " + param + ": the value must be three numbers");
-      block.SetValue(def->id, t, Point3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>()), i);
-      break;
+    switch (v.kind) {
+      case ParamValue::Number:
+        if (BaseType(def->type) == TYPE_FLOAT) block.SetValue(def->id, t, static_cast<float>(v.number), i);
+        else block.SetValue(def->id, t, static_cast<int>(v.number), i);
+        break;
+      case ParamValue::Boolean: block.SetValue(def->id, t, v.boolean ? 1 : 0, i); break;
+      case ParamValue::Point: block.SetValue(def->id, t, v.point, i); break;
+      case ParamValue::Keys: break;  // not read here
     }
-    case TYPE_INODE: {
-      if (!value.is_null() && !value.is_string())
-        throw ReplayError("parameter " + param + ": the value must be a node name or null");
-      INode* target = value.is_null() ? nullptr : NodeNamed(value.get<std::string>());
-      block.SetValue(def->id, t, target, i);
-      break;
-    }
-    default: throw ReplayError("parameter " + param + " cannot be set");
   }
   CheckEdited();
 }

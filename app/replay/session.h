@@ -56,8 +56,8 @@ class Session {
   void RightClick();
 
   // A scripted parameter set at the current time, the parameter named as in the block's
-  // table: numbers, booleans, three numbers, node
-  // names (or null) for node references; `index` for table elements.
+  // table: node names (or null) for node references, otherwise a value as a scene file gives
+  // it, checked by the same rules (app/param_values.h); `index` for table elements.
   void Set(const std::string& object, const std::string& param, const nlohmann::json& value,
            std::optional<int> index);
   void SetTime(TimeValue ticks);

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "app/param_values.h"
 #include "app/scene_reader.h"
 #include "host/spline_knot.h"
 #include "params/param_ids.h"
+#include "params/params_block.h"
 
 namespace {
 
@@ -100,6 +102,9 @@ TEST(SceneReader, BadScenesNameWhereAndWhat) {
       {Scene(Fields(R"({})", R"(["Star", "Box"])", R"([{"shape_axis": 3}])")), "/tressors/0/nodeSettings/0/shape_axis", "outside 0 .. 2"},
       {WithParams(R"({"Modulation_On": 1})"), "/tressors/0/params/Modulation_On", "expected a boolean"},
       {WithParams(R"({"NodeList": 1})"), "/tressors/0/params/NodeList", "unknown parameter"},
+      {Scene(Fields(), R"(, {"name": "D", "shape": {"splines": [{"knots": [{"point": [0, 0, 0]}, {"point": [1, 0, 0], "point": [2, 0, 0]}]}]}})"),
+       "/nodes/3/shape/splines/0/knots/1/point", "the key \"point\" appears twice in one object"},
+      {std::string(10000000, '['), "/", "nested deeper than 64 levels"},
   };
   for (const Case& c : cases) {
     try {
@@ -111,6 +116,132 @@ TEST(SceneReader, BadScenesNameWhereAndWhat) {
       EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.Message();
       EXPECT_EQ(e.Message().rfind("tressor: s.json: " + e.where + ": ", 0), 0u);
     }
+  }
+}
+
+// Whole numbers that pick one of a few choices take only those: every choice, and the first
+// value beyond either end refused with the range.
+TEST(SceneReader, WholeNumberChoicesTakeOnlyTheirChoices) {
+  const struct {
+    const char* name;
+    int count;
+    bool perNode;
+  } choices[] = {
+      {"Orientation_Type", 3, false}, {"path_axis", 3, false}, {"Modulation_Type", 3, false},
+      {"PivotType", 3, true},         {"PivotPosition", 9, true},
+  };
+  for (const auto& c : choices) {
+    const std::string name = c.name;
+    auto read = [&](int value) {
+      const std::string setting = "{\"" + name + "\": " + std::to_string(value) + "}";
+      return ReadSceneJson(c.perNode ? Scene(Fields("{}", R"(["Star"])", "[" + setting + "]")) : WithParams(setting), "s.json");
+    };
+    for (int value = 0; value < c.count; ++value) {
+      const SceneDesc s = read(value);
+      const auto& settings = c.perNode ? s.tressors[0].nodeSettings[0] : s.tressors[0].params;
+      ASSERT_EQ(settings.size(), 1u) << name;
+      EXPECT_EQ(settings[0].value.number, value) << name;
+    }
+    for (int value : {-1, c.count}) {
+      try {
+        read(value);
+        ADD_FAILURE() << name << " " << value << " accepted";
+      } catch (const InputError& e) {
+        EXPECT_EQ(e.where, std::string(c.perNode ? "/tressors/0/nodeSettings/0/" : "/tressors/0/params/") + name);
+        EXPECT_STREQ(e.what(), (std::to_string(value) + " is outside the range of " + name + ", 0 .. " +
+                                std::to_string(c.count - 1)).c_str());
+      }
+    }
+    // A choice that the block shows in a combo box has as many choices as the box has items.
+    const ParamID id = ParamIDFromTableName(std::wstring(name.begin(), name.end()));
+    EXPECT_EQ(tressor::ParamChoiceCount(id), c.count) << name;
+    const ParamDef& def = *TressorParamsDesc().GetParamDefByID(id);
+    if (def.ui.kind == CTRL_INT_COMBO) {
+      EXPECT_EQ(def.ui.itemStrings.size(), static_cast<size_t>(c.count)) << name;
+    }
+  }
+  // No other parameter is a choice; every combo box of the block is one.
+  for (const ParamDef& def : TressorParamsDesc().params) {
+    const std::wstring w = ParamTableName(def.id);
+    const std::string name(w.begin(), w.end());
+    const bool listed = std::any_of(std::begin(choices), std::end(choices), [&](const auto& c) { return name == c.name; });
+    EXPECT_EQ(tressor::ParamChoiceCount(def.id) > 0, listed) << name;
+    if (def.ui.kind == CTRL_INT_COMBO) {
+      EXPECT_TRUE(listed) << name;
+    }
+  }
+}
+
+// A source of 2 x 10^5 knots (10 MB of JSON; twice the size that took the reader seconds when it
+// rescanned lists), every third with handles: each knot read as written; a fault in the last
+// knot of a long list named by its place. The speed is measured in bench/app_scene_knots.cpp.
+TEST(SceneReader, ALongListOfKnotsIsReadAsWritten) {
+  constexpr int kKnots = 200000;
+  auto knot = [](int i) {
+    std::string k = "{\"point\": [" + std::to_string(i) + ", -" + std::to_string(i) + ".5, 0]";
+    if (i % 3 == 0) k += ", \"out\": [" + std::to_string(i) + ", 1, 2], \"type\": \"bezier\"";
+    return k + "}";
+  };
+  std::string knots;
+  for (int i = 0; i < kKnots; ++i) knots += (i ? ", " : "") + knot(i);
+  auto scene = [&](const std::string& knotList) {
+    return R"({"format": "tressor-scene", "version": 1, "nodes": [{"name": "Wave", "shape": {"splines": [{"knots": [)" +
+           knotList + "]}]}}]}";
+  };
+  const SceneDesc s = ReadSceneJson(scene(knots), "s.json");
+  ASSERT_EQ(s.nodes.size(), 1u);
+  ASSERT_EQ(s.nodes[0].splines.size(), 1u);
+  const auto& read = s.nodes[0].splines[0].knots;
+  ASSERT_EQ(read.size(), static_cast<size_t>(kKnots));
+  for (int i = 0; i < kKnots; ++i) {
+    const tressor::KnotDesc& k = read[static_cast<size_t>(i)];
+    const Point3 p(static_cast<float>(i), -static_cast<float>(i) - 0.5f, 0.0f);
+    ASSERT_EQ(k.point, p) << i;
+    ASSERT_EQ(k.in, p) << i;
+    ASSERT_EQ(k.out, i % 3 ? p : Point3(static_cast<float>(i), 1.0f, 2.0f)) << i;
+    ASSERT_EQ(k.type, i % 3 ? KTYPE_CORNER : KTYPE_BEZIER) << i;
+  }
+  // The faults in the last of 10^4 knots: pointers are spelled out from where the read stands.
+  constexpr int kFew = 10000;
+  knots.clear();
+  for (int i = 0; i + 1 < kFew; ++i) knots += knot(i) + ", ";
+  const struct {
+    std::string lastKnot;
+    const char* where;
+    const char* what;
+  } faults[] = {
+      {R"({"point": [1, 2, "3"]})", "/point/2", "expected a number, found a string"},
+      {R"({"point": [1, 2, 3], "type": "smooth"})", "/type", "unknown knot type \"smooth\""},
+      {R"({"point": [1, 2, 3], "point": [1, 2, 3]})", "/point", "the key \"point\" appears twice"},
+      {R"({"in": [1, 2, 3]})", "", "a knot needs a \"point\""},
+  };
+  for (const auto& f : faults) {
+    try {
+      ReadSceneJson(scene(knots + f.lastKnot), "s.json");
+      ADD_FAILURE() << "accepted: " << f.lastKnot;
+    } catch (const InputError& e) {
+      EXPECT_EQ(e.where, "/nodes/0/shape/splines/0/knots/" + std::to_string(kFew - 1) + f.where);
+      EXPECT_NE(std::string(e.what()).find(f.what), std::string::npos) << e.Message();
+    }
+  }
+}
+
+// A parameter animated by 10^5 keys: all read in order; a tick used twice is named at the
+// second use, however far down the list.
+TEST(SceneReader, ALongListOfKeysIsReadAndARepeatedTickNamed) {
+  constexpr int kKeys = 100000;
+  std::string keys;
+  for (int i = 0; i < kKeys; ++i) keys += (i ? ", [" : "[") + std::to_string(i * 2) + ", " + std::to_string(i % 100) + "]";
+  const SceneDesc s = ReadSceneJson(WithParams(R"({"Curvature": {"keys": [)" + keys + "]}}"), "s.json");
+  const auto& read = s.tressors[0].params[0].value.keys;
+  ASSERT_EQ(read.size(), static_cast<size_t>(kKeys));
+  for (int i = 0; i < kKeys; ++i) ASSERT_EQ(read[static_cast<size_t>(i)], (std::pair<TimeValue, double>(i * 2, i % 100))) << i;
+  try {
+    ReadSceneJson(WithParams(R"({"Curvature": {"keys": [)" + keys + ", [1000, 5]]}}"), "s.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.where, "/tressors/0/params/Curvature/keys/" + std::to_string(kKeys) + "/0");
+    EXPECT_STREQ(e.what(), "two keys at tick 1000");
   }
 }
 
