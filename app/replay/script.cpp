@@ -1,7 +1,9 @@
 #include "app/replay/script.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -35,6 +37,8 @@ class Fields {
   int Int(const char* name) {
     const json& v = Get(name);
     if (!v.is_number_integer()) throw Wrong(name, "a whole number");
+    // An unsigned value beyond the signed range would wrap in get<long long>().
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > INT32_MAX) throw Wrong(name, "a whole number in range");
     const long long x = v.get<long long>();
     if (x < INT32_MIN || x > INT32_MAX) throw Wrong(name, "a whole number in range");
     return static_cast<int>(x);
@@ -44,6 +48,8 @@ class Fields {
     if (!v.is_number()) throw Wrong(name, "a number");
     return v.get<double>();
   }
+  // A number that a float holds (controls and points are single precision).
+  float Float(const char* name) { return ToFloat(name, Get(name)); }
   bool Bool(const char* name) {
     const json& v = Get(name);
     if (!v.is_boolean()) throw Wrong(name, "true or false");
@@ -56,7 +62,7 @@ class Fields {
     float c[3] = {0, 0, 0};
     for (size_t i = 0; i < v.size(); ++i) {
       if (!v[i].is_number()) throw Wrong(name, "two or three numbers");
-      c[i] = v[i].get<float>();
+      c[i] = ToFloat(name, v[i]);
     }
     return Point3(c[0], c[1], c[2]);
   }
@@ -69,6 +75,12 @@ class Fields {
       out.push_back(s.get<std::string>());
     }
     return out;
+  }
+  static float ToFloat(const char* name, const json& v) {
+    if (!v.is_number()) throw Wrong(name, "a number");
+    const double d = v.get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) throw Wrong(name, "a number within the float range");
+    return static_cast<float>(d);
   }
   // Every field of the line was read.
   void Done() const {
@@ -131,9 +143,9 @@ const std::map<std::string, Verb>& Verbs() {
        [](Session& s, Fields& f, auto&) {
          const std::string r = f.String("rollout");
          const int c = f.Int("control");
-         const double v = f.Number("value");
+         const float v = f.Float("value");
          f.Done();
-         s.Spinner(r, c, static_cast<float>(v));
+         s.Spinner(r, c, v);
        }},
       {"listSelect", [](Session& s, Fields& f, auto&) {
          const int v = f.Int("item");

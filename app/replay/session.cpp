@@ -1,7 +1,10 @@
 #include "app/replay/session.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/param_values.h"
 #include "app/replay/rollouts.h"
 #include "app/replay/state.h"
@@ -255,7 +258,9 @@ void Session::Set(const std::string& object, const std::string& param, const nlo
 }
 
 TimeValue Session::FrameTicks(double frame) const {
-  return static_cast<TimeValue>(std::llround(frame * kTicksPerSecond / Core()->GetFrameRate()));
+  const std::optional<TimeValue> t = tressor::FrameTicks(frame, Core()->GetFrameRate());
+  if (!t) throw ReplayError("frame " + std::to_string(frame) + " lies outside the range of times");
+  return *t;
 }
 
 void Session::SetTime(TimeValue ticks) { Core()->SetTime(ticks); }

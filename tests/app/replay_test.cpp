@@ -311,6 +311,12 @@ TEST_F(Replay, BadLinesStopTheRunWithTheirLineNumber) {
       {R"({"do": "moveKnot", "node": "Box", "spline": 0, "knot": 0, "point": [0, 0, 0]})", "\"Box\" is not a spline shape"},
       {R"({"do": "moveKnot", "node": "Line", "spline": 0, "knot": 2, "point": [0, 0, 0]})", "knot 2 of spline 0"},
       {R"({"do": "moveNode", "node": "Box", "position": [1]})", "field \"position\" must be two or three numbers"},
+      // Numbers that a float, a whole number or a time cannot hold.
+      {R"({"do": "moveNode", "node": "Box", "position": [1e300, 0, 0]})", "must be a number within the float range"},
+      {R"({"do": "spinner", "rollout": "Distribution", "control": 1041, "value": -1e39})", "within the float range"},
+      {R"({"do": "listSelect", "item": 18446744073709551615})", "field \"item\" must be a whole number in range"},
+      {R"({"do": "time", "frame": 1e300})", "lies outside the range of times"},
+      {R"({"do": "render", "frame": -1e12})", "lies outside the range of times"},
       {R"({"do": "delete", "nodes": ["Box", "Nobody"]})", "unknown node \"Nobody\""},
       {R"({"do": "load", "file": "/nonexistent/scene.trs"})", "/nonexistent/scene.trs: cannot open: No such file"},
       {R"({"do": "save", "file": "/nonexistent/dir/scene.trs"})", "cannot save /nonexistent/dir/scene.trs"},
@@ -455,7 +461,7 @@ TEST_F(Replay, UndoingEveryStepGivesBackTheScene) {
 // A state shows the scene after its own evaluation of the moment: a link switched on by a
 // script has moved the node by then.
 TEST_F(Replay, StateFollowsTheEvaluationThatMovesNodes) {
-  const json s = Run(R"({"do": "set", "object": "T", "param": "LinkToSpline", "value": 1}
+  const json s = Run(R"({"do": "set", "object": "T", "param": "LinkToSpline", "value": true}
 {"do": "state"})");
   EXPECT_EQ(NodeNamed(s[0], "T")["position"], json::array({100.0, 0.0, 0.0}));
 }
