@@ -185,8 +185,9 @@ void IParamMap2::Write(const ParamDef& d, HWND control) {
     // A set that fails (an index outside the block, an accessor's fault) is no parameter
     // change: the step it was made in, its own or the drag's, is cancelled, which puts back
     // what it recorded, and the exception goes on to the caller.
-    if (own || dragHold_) EndStep(d, false);
+    const bool open = own || dragHold_;
     dragHold_ = false;
+    if (open) EndStep(d, false);
     throw;
   }
   if (own) EndStep(d, true);
