@@ -7,6 +7,7 @@ class Object;
 class SplineShape;
 
 // Null when `object` is null, not a shape object, or has no curves at t (also when counting
-// them throws). Otherwise a new SplineShape the caller owns, with the source's shape
-// settings and its Bezier splines at t. An exception from making the splines propagates.
+// them fails with EvaluationError). Otherwise a new SplineShape the caller owns, with the
+// source's shape settings and its Bezier splines at t. Any other exception from counting,
+// and every exception from making the splines, propagates.
 SplineShape* SnapshotShape(TimeValue t, Object* object);

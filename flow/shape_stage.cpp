@@ -4,6 +4,7 @@
 
 #include "flow/flow_builder.h"
 #include "flow/shape_snapshot.h"
+#include "host/evaluation_error.h"
 #include "host/object.h"
 #include "params/param_reader.h"
 
@@ -12,7 +13,7 @@ SplineShape* SnapshotShape(TimeValue t, Object* object) {
   if (source == nullptr) return nullptr;
   try {
     if (source->NumberOfCurves(t) == 0) return nullptr;
-  } catch (...) {
+  } catch (const EvaluationError&) {
     return nullptr;  // a source that cannot count its curves has none
   }
   auto copy = std::make_unique<SplineShape>();

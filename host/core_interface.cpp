@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/broadcast.h"
+#include "host/evaluation_error.h"
 #include "host/hold.h"
 #include "host/render_context.h"
 
@@ -53,8 +54,15 @@ void Interface::RenderFrame(TimeValue t) {
   ++renders_;
   // The renderer takes the geometry of every node at the frame's time; a handler may have
   // changed the scene, so each node is looked up again.
-  for (int i = 0; i < scene_.NodeCount(); ++i)
-    if (INode* n = scene_.GetNode(i)) n->EvalWorldState(context.time);
+  for (int i = 0; i < scene_.NodeCount(); ++i) {
+    if (INode* n = scene_.GetNode(i)) {
+      try {
+        n->EvalWorldState(context.time);
+      } catch (const EvaluationError&) {
+        // A node that cannot be evaluated renders nothing; the frame goes on.
+      }
+    }
+  }
 }
 
 namespace {

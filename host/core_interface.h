@@ -77,7 +77,8 @@ class Interface {
   HWND GetMAXHWnd() const { return mainWindow_; }
   void SetMAXHWnd(HWND hwnd) { mainWindow_ = hwnd; }
   // Renders the frame at t: NOTIFY_PRE_RENDERFRAME with a RenderGlobalContext carrying t,
-  // then every node of the scene is evaluated at the context's time. Counted.
+  // then every node of the scene is evaluated at the context's time (a node that cannot be
+  // evaluated renders nothing). Counted.
   void RenderFrame(TimeValue t);
   int RenderCount() const { return renders_; }
 
@@ -97,6 +98,7 @@ class Interface {
   // The node of the scene drawn closest to the screen point pt (within a few pixels) among
   // the visible nodes `filter` accepts (all when null), or null; it also becomes the
   // viewport's closest hit. hWnd is accepted for the host's signature: there is one viewport.
+  // A node that cannot be evaluated is drawn, and hit, as a marker at its position.
   INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter = nullptr);
   // A click on `node` in the viewport, at a point where it is drawn (where no other node is,
   // when there is such a point), as the user makes it while a pick mode is active. The click

@@ -1,5 +1,7 @@
 #include "host/derived_object.h"
 
+#include "host/utf8.h"
+
 // ---------------------------------------------------------------------------------------------
 // Modifier
 
@@ -126,6 +128,9 @@ ObjectState DerivedObject::Eval(TimeValue t) {
     if (current == nullptr) break;
     if (m == nullptr || !m->IsEnabled()) continue;
     std::unique_ptr<Object> next(m->Apply(t, *current));
+    if (next == nullptr)
+      throw EvaluationError("the " + Utf8FromWide(m->ClassName().str()) + " modifier cannot work on " +
+                            Utf8FromWide(current->ClassName().str()));
     current = next.get();
     made = std::move(next);  // the previous intermediate result goes here
   }
@@ -163,4 +168,45 @@ ReferenceTarget* DerivedObject::Clone(RemapDir& remap) {
   }
   BaseClone(this, copy, remap);
   return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DisabledModifiers
+
+DisabledModifiers::~DisabledModifiers() {
+  // Reached with modifiers still off only when the scope is left early, an exception on its
+  // way: a failure to enable them cannot be reported from here, the first one goes on.
+  try {
+    Restore();
+  } catch (...) {
+  }
+  DeleteAllRefsFromMe();
+}
+
+void DisabledModifiers::Disable(Object* obj) {
+  auto* stack = dynamic_cast<DerivedObject*>(obj);
+  if (stack == nullptr) return;
+  for (int i = 0; i < stack->NumModifiers(); ++i) {
+    Modifier* m = stack->GetModifier(i);
+    if (m == nullptr || !m->IsEnabled()) continue;
+    mods_.push_back(nullptr);
+    ReplaceReference(Count() - 1, m);
+    m->DisableMod();
+  }
+}
+
+void DisabledModifiers::Restore() {
+  std::vector<Modifier*> mods = std::move(mods_);
+  mods_.clear();
+  for (int i = 0; i < static_cast<int>(mods.size()); ++i) ReplaceReference(i, nullptr);
+  for (Modifier* m : mods)
+    if (m != nullptr) m->EnableMod();
+}
+
+ReferenceTarget* DisabledModifiers::GetReference(int i) {
+  return i >= 0 && i < Count() ? mods_[static_cast<size_t>(i)] : nullptr;
+}
+
+void DisabledModifiers::SetReference(int i, ReferenceTarget* target) {
+  if (i >= 0 && i < Count()) mods_[static_cast<size_t>(i)] = dynamic_cast<Modifier*>(target);
 }

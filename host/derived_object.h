@@ -6,12 +6,15 @@
 // deleted by the last of them to go. Eval(t) evaluates the base and hands the result
 // to each enabled modifier in turn; every modifier makes a new object from its input. The
 // last of these belongs to the derived object and stays valid until the next Eval or until
-// the base or a modifier changes. A change of the base or of a modifier is passed on to the
-// derived object's dependents (with the derived object as target).
+// the base or a modifier changes. A modifier that cannot work on its input makes the
+// evaluation fail with EvaluationError (host/evaluation_error.h). A change of the base or of
+// a modifier is passed on to the derived object's dependents (with the derived object as
+// target).
 
 #include <memory>
 #include <vector>
 
+#include "host/evaluation_error.h"
 #include "host/matrix3.h"
 #include "host/object.h"
 
@@ -83,8 +86,8 @@ class DerivedObject : public Object {
   int NumModifiers() const { return static_cast<int>(mods_.size()); }
   Modifier* GetModifier(int i) const;  // null outside 0 .. NumModifiers() - 1
 
-  // See the top of this file; nothing to evaluate (no base, or a modifier that cannot
-  // apply) gives ObjectState{nullptr}.
+  // See the top of this file: without a base, or when the base gives no object, the
+  // result is ObjectState{nullptr}; a modifier that cannot apply throws EvaluationError.
   ObjectState Eval(TimeValue t) override;
 
   int NumRefs() override { return 1 + NumModifiers(); }
@@ -101,4 +104,30 @@ class DerivedObject : public Object {
   Object* base_ = nullptr;
   std::vector<Modifier*> mods_;  // a slot stays (empty) when its modifier is deleted elsewhere
   std::unique_ptr<Object> result_;
+};
+
+// Turns off the enabled modifiers of a stack for a scope, so that its base is seen as it is.
+// Restore enables them again, in stack order; so does the destructor when the scope is left
+// before (an exception on the way included), so that no modifier stays off. The modifiers
+// are held as references: one deleted meanwhile is skipped.
+class DisabledModifiers : public ReferenceMaker {
+ public:
+  DisabledModifiers() = default;
+  ~DisabledModifiers() override;
+  DisabledModifiers(const DisabledModifiers&) = delete;
+  DisabledModifiers& operator=(const DisabledModifiers&) = delete;
+
+  // Disables every enabled modifier of `obj` when it is a modifier stack; nothing otherwise.
+  void Disable(Object* obj);
+  void Restore();
+  int Count() const { return static_cast<int>(mods_.size()); }
+
+  int NumRefs() override { return Count(); }
+  ReferenceTarget* GetReference(int i) override;
+
+ protected:
+  void SetReference(int i, ReferenceTarget* target) override;
+
+ private:
+  std::vector<Modifier*> mods_;
 };

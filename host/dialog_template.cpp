@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/text_table.h"
+#include "host/utf8.h"
 
 namespace {
 
@@ -12,32 +13,22 @@ std::map<HINSTANCE, std::vector<DialogTemplate>>& Tables() {
   return tables;
 }
 
-// UTF-8 to wide text with \n, \t and \\ escapes; invalid bytes become U+FFFD.
+// UTF-8 (host/utf8.h decodes it) to wide text, with \n, \t and \\ escapes.
 std::wstring WideFromField(std::string_view s) {
   std::wstring out;
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '\\' && i + 1 < s.size()) {
-      char n = s[i + 1];
-      out.push_back(n == 'n' ? L'\n' : n == 't' ? L'\t' : static_cast<wchar_t>(static_cast<unsigned char>(n)));
-      i += 2;
-      continue;
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char n = s[i + 1];
+      if (n == 'n' || n == 't') {
+        out.push_back(n == 'n' ? L'\n' : L'\t');
+        i += 2;
+        continue;
+      }
+      ++i;  // any other escaped character stands for itself
     }
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      out.push_back(L'\uFFFD');
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 0x2) ok = false;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    out.push_back(ok ? static_cast<wchar_t>(cp) : L'\uFFFD');
-    i += ok ? len : 1;
+    const Utf8Char ch = DecodeUtf8(s, i);
+    out.push_back(static_cast<wchar_t>(ch.cp));
+    i += ch.length;
   }
   return out;
 }

@@ -8,6 +8,7 @@
 // backwards, Redo forwards; while either runs, Restoring/Redoing say so to every handler
 // that runs meanwhile, and nothing new is recorded.
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,12 @@ class Hold {
 
   void Suspend() { ++suspended_; }
   void Resume() { if (suspended_ > 0) --suspended_; }
+
+  // How many Begin levels and SuperBegin groups are open, and whether recording is
+  // suspended (host/hold_guard.h puts them back after an exception).
+  size_t Depth() const { return levels_.size(); }
+  size_t SuperDepth() const { return superMarks_.size(); }
+  bool Suspended() const { return suspended_ > 0; }
 
   bool Holding() const { return !levels_.empty() && suspended_ == 0 && !replaying_; }
   // True while an undo (isUndo 1) or a cancel (isUndo 0) restores.

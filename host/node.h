@@ -55,7 +55,8 @@ class INode : public ReferenceTarget {
   // Takes ownership of `obj` (may be null) and deletes the object it replaces. False when
   // the node cannot reference it (the object depends on this node); then the caller keeps it.
   bool SetObjectRef(Object* obj);
-  // The object's evaluation at t; no object gives ObjectState{nullptr}.
+  // The object's evaluation at t; no object gives ObjectState{nullptr}. An object that
+  // cannot be evaluated throws EvaluationError (host/evaluation_error.h).
   ObjectState EvalWorldState(TimeValue t);
 
   bool Selected() const { return selected_; }

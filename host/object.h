@@ -7,7 +7,8 @@
 // CanConvertToType / ConvertToType.
 //
 // Evaluation: Eval(t) gives the object that results at time t. A plain object is its own
-// result; an object that computes another one (a modifier stack) owns what it returns.
+// result; an object that computes another one (a modifier stack) owns what it returns. An
+// object that cannot give a result throws EvaluationError (host/evaluation_error.h).
 
 #include <cstdint>
 #include <vector>

@@ -118,23 +118,21 @@ void IParamMap2::Show(const ParamDef& d) {
   HWND control = GetDlgItem(hwnd_, ControlID(d));
   if (block_ == nullptr || control == nullptr) return;
   if (IsTabType(d.type) && block_->Count(d.id) == 0) return;
+  // The map and the block share one description, and a table shows its element 0 only
+  // when it has one: every read below exists.
   const TimeValue t = Now();
-  try {
-    if (d.ui.kind == CTRL_SPINNER) {
-      auto* s = WindowAs<SpinnerWindow>(control, WindowKind::Spinner);
-      if (s == nullptr) return;
-      float v = IsIntType(d) ? static_cast<float>(block_->GetInt(d.id, t)) : block_->GetFloat(d.id, t);
-      s->Set(Shown(d, v), false);
-      s->keyBrackets = d.Animatable() && block_->KeyFrameAtTime(d.id, t);
-    } else if (d.ui.kind == CTRL_CHECKBOX) {
-      bool on = block_->GetInt(d.id, t) != 0;
-      if (auto* b = WindowAs<ButtonWindow>(control, WindowKind::CheckBox)) b->checked = on;
-      if (auto* b = WindowAs<CustButtonWindow>(control, WindowKind::CustButton)) b->checked = on;
-    } else if (d.ui.kind == CTRL_INT_COMBO) {
-      SendMessage(control, CB_SETCURSEL, static_cast<WPARAM>(block_->GetInt(d.id, t)));
-    }
-  } catch (const std::exception&) {
-    // A value the block cannot give leaves the control as it was.
+  if (d.ui.kind == CTRL_SPINNER) {
+    auto* s = WindowAs<SpinnerWindow>(control, WindowKind::Spinner);
+    if (s == nullptr) return;
+    float v = IsIntType(d) ? static_cast<float>(block_->GetInt(d.id, t)) : block_->GetFloat(d.id, t);
+    s->Set(Shown(d, v), false);
+    s->keyBrackets = d.Animatable() && block_->KeyFrameAtTime(d.id, t);
+  } else if (d.ui.kind == CTRL_CHECKBOX) {
+    bool on = block_->GetInt(d.id, t) != 0;
+    if (auto* b = WindowAs<ButtonWindow>(control, WindowKind::CheckBox)) b->checked = on;
+    if (auto* b = WindowAs<CustButtonWindow>(control, WindowKind::CustButton)) b->checked = on;
+  } else if (d.ui.kind == CTRL_INT_COMBO) {
+    SendMessage(control, CB_SETCURSEL, static_cast<WPARAM>(block_->GetInt(d.id, t)));
   }
 }
 
@@ -177,13 +175,20 @@ void IParamMap2::Write(const ParamDef& d, HWND control) {
       break;
     default: return;
   }
+  if (IsTabType(d.type) && block_->Count(d.id) == 0) return;  // an empty table has nothing to set
   const bool own = OwnStep();
   if (own) BeginStep();
   try {
     if (isFloat) block_->SetValue(d.id, t, f);
     else block_->SetValue(d.id, t, i);
-  } catch (const std::exception&) {
-    // An element the block does not have is not written.
+  } catch (...) {
+    // A set that fails (an index outside the block, an accessor's fault) is no parameter
+    // change: the step it was made in, its own or the drag's, is cancelled, which puts back
+    // what it recorded, and the exception goes on to the caller.
+    const bool open = own || dragHold_;
+    dragHold_ = false;
+    if (open) EndStep(d, false);
+    throw;
   }
   if (own) EndStep(d, true);
   if (IsLive(this)) Show(d);

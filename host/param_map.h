@@ -12,6 +12,9 @@
 //   IParamBlock2::SetValue at the current time (UnConvert'ed), so that accessors, undo and
 //   notifications run, inside one undo step named by the parameter's display name (a drag
 //   of a spinner is one step from button down to button up). Ranges become spinner limits.
+//   A control bound to an empty table writes nothing. A set that throws (an index outside
+//   the block is a fault, and so is any exception from the parameter's accessor) cancels
+//   its step, or the drag's, and the exception passes on: no step is accepted for it.
 //
 // Every message of the dialog is passed to the map's user dialog procedure (when it has
 // one) before the map's own handling, so that the procedure sees a choice before the

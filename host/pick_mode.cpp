@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core_interface.h"
+#include "host/evaluation_error.h"
 #include "host/hit_region.h"
 
 namespace {
@@ -31,7 +32,12 @@ struct Geometry {
 Geometry GeometryOf(INode& n, TimeValue t) {
   Geometry g;
   const Matrix3 tm = n.GetObjectTM(t);
-  Object* obj = n.EvalWorldState(t).obj;
+  Object* obj = nullptr;
+  try {
+    obj = n.EvalWorldState(t).obj;
+  } catch (const EvaluationError&) {
+    // A node that cannot be evaluated is drawn as a marker at its position.
+  }
   if (auto* shape = dynamic_cast<ShapeObject*>(obj)) {
     PolyShape ps;
     shape->MakePolyShape(t, ps);

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cwctype>
 #include <deque>
 
 #include "host/utf8.h"
+#include "host/web_address.h"
 
 namespace {
 
@@ -56,28 +56,6 @@ bool Offers(UINT flags, int answer) {
 UrlLauncher& Launcher() {
   static UrlLauncher launcher = LaunchUrlWithXdgOpen;
   return launcher;
-}
-
-
-bool StartsWithNoCase(std::wstring_view s, std::wstring_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(s[i])) != static_cast<wint_t>(prefix[i])) return false;
-  return true;
-}
-
-// An http or https address with a host, and no blank, control or invalid character.
-bool IsWebAddress(std::wstring_view url) {
-  size_t rest = 0;
-  if (StartsWithNoCase(url, L"https://")) rest = 8;
-  else if (StartsWithNoCase(url, L"http://")) rest = 7;
-  else return false;
-  if (rest >= url.size() || url[rest] == L'/' || url[rest] == L'?' || url[rest] == L'#') return false;
-  for (wchar_t w : url) {
-    auto c = static_cast<char32_t>(w);
-    if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -170,7 +148,7 @@ void ResetMessageBoxes() {
 INT_PTR ShellExecuteW(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
   if (verb == nullptr || std::wstring_view(verb) != L"open") return SE_ERR_NOASSOC;
   if (file == nullptr) return SE_ERR_FNF;
-  if (!IsWebAddress(file)) return StartsWithNoCase(file, L"http") ? SE_ERR_ACCESSDENIED : SE_ERR_NOASSOC;
+  if (!IsWebAddress(file)) return LooksLikeWebAddress(file) ? SE_ERR_ACCESSDENIED : SE_ERR_NOASSOC;
   const UrlLauncher launcher = Launcher();  // a copy: the launcher may replace itself
   return launcher && launcher(Utf8FromWide(file)) ? SHELL_EXECUTE_OK : SE_ERR_FNF;
 }

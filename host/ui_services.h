@@ -103,10 +103,10 @@ void QueueMessageBoxAnswer(int answer);
 // Forgets the record and the queued answers.
 void ResetMessageBoxes();
 
-// Opening documents. Only the verb "open" on an http or https address is carried out: the
-// launcher is given the address as UTF-8. Anything else — another verb, another scheme, an
-// address with blanks or control characters, a null address — is refused without running
-// anything. The default launcher starts `xdg-open` with the address as its one argument,
+// Opening documents. Only the verb "open" on a web address (host/web_address.h) is carried
+// out: the launcher is given the address as UTF-8. Anything else — another verb, another
+// scheme, an address with blanks or control characters, a null address — is refused without
+// running anything. The default launcher starts `xdg-open` with the address as its one argument,
 // without a shell, and does not wait for it.
 inline constexpr INT_PTR SE_ERR_FNF = 2;            // the launcher could not be started
 inline constexpr INT_PTR SE_ERR_ACCESSDENIED = 5;   // the request was refused

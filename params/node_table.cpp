@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "host/hold.h"
+#include "host/hold_guard.h"
 #include "host/object.h"
 #include "host/param_block.h"
 #include "params/param_ids.h"
@@ -51,7 +51,7 @@ void TR_ParamReader::SyncNodeTables() {
     }
   }
   // Renumbering the positions is bookkeeping, never an undo step of its own.
-  theHold.Suspend();
+  HoldSuspension bookkeeping;
   RebuildOrders();
   for (int k = 0; k < orders.Count(); ++k) {
     if (orders[k].position != k) {
@@ -59,7 +59,6 @@ void TR_ParamReader::SyncNodeTables() {
       pblock->SetValue(pb_NodeOrder, 0, k, orders[k].tabIndex);
     }
   }
-  theHold.Resume();
 }
 
 void TR_ParamReader::RebuildOrders() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/core_interface.h"
+#include "host/evaluation_error.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host/param_block.h"
@@ -55,10 +56,7 @@ void ZR_NotifyMgr::WatchNode(INode* n) {
 void ZR_NotifyMgr::ReleaseWatch() {
   DiscardCapture();
   if (node != nullptr) {
-    try {
-      ReplaceReference(0, nullptr);
-    } catch (...) {
-    }
+    ReplaceReference(0, nullptr);  // dropping a reference does not fail in this host
     node = nullptr;
   }
   pblock = nullptr;
@@ -108,8 +106,8 @@ Object* ZR_NotifyMgr::Acquire(TimeValue t) const {
       return nullptr;
     }
     return copy.release();
-  } catch (...) {
-    return nullptr;
+  } catch (const EvaluationError&) {
+    return nullptr;  // a node that cannot be evaluated gives no capture
   }
 }
 

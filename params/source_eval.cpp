@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "host/core_interface.h"
+#include "host/evaluation_error.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host/param_block.h"
@@ -93,28 +94,28 @@ int TR_ParamReader::EvaluateSource(ZR_node_shape& record, TimeValue t, int k) {
       // Used in place when it already is a spline shape, converted otherwise; nothing is
       // copied, centred or counted on this way. A clone made for a locked object is ours.
       Object* inPlace = nullptr;
-      bool owned = false;
+      std::unique_ptr<Object> converted;  // ours until the record takes it
       if (os.obj->IsSubClassOf(SPLINESHAPE_CLASS_ID)) {
         inPlace = os.obj;
       } else if (os.obj->CanConvertToType(SPLINESHAPE_CLASS_ID)) {
         inPlace = os.obj->ConvertToType(t, SPLINESHAPE_CLASS_ID);
         if (inPlace == nullptr) return 0;
+        if (inPlace != os.obj) converted.reset(inPlace);
         if (auto* s = dynamic_cast<SplineShape*>(inPlace)) s->shape.InvalidateGeomCache();
-        owned = inPlace != os.obj;
       } else {
         return 0;
       }
       // What lives inside the clone of a locked object goes with it: keep a copy instead.
-      if (lockedClone != nullptr && !owned) {
+      if (lockedClone != nullptr && converted == nullptr) {
         auto* s = dynamic_cast<SplineShape*>(inPlace);
         if (s == nullptr) return 0;
         auto copy = std::make_unique<SplineShape>(s->shape);
         copy->CopyBaseData(*s);
-        inPlace = copy.release();
-        owned = true;
+        inPlace = copy.get();
+        converted = std::move(copy);
       }
-      record.shape = inPlace;
-      record.owned = owned ? 1 : 0;
+      record.owned = converted != nullptr ? 1 : 0;
+      record.shape = converted != nullptr ? converted.release() : inPlace;
       return 1;
     }
 
@@ -194,9 +195,9 @@ int TR_ParamReader::EvaluateSource(ZR_node_shape& record, TimeValue t, int k) {
     record.shape = made.release();
     record.owned = 1;
     result = 1;
-  } catch (...) {
-    // A failing evaluation leaves a record without a shape; conversions that succeeded
-    // before the failure keep theirs.
+  } catch (const EvaluationError&) {
+    // A node that cannot be evaluated leaves a record without a shape; conversions that
+    // succeeded before the failure keep theirs. Any other exception is a fault and passes.
     if (result == 0 && record.owned && record.shape != nullptr) {
       delete record.shape;
       record.shape = nullptr;

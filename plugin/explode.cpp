@@ -13,7 +13,7 @@
 
 #include "host/core_interface.h"
 #include "host/derived_object.h"
-#include "host/hold.h"
+#include "host/hold_guard.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "params/param_ids.h"
@@ -236,25 +236,8 @@ void CarryModifiers(Interface& ip, const std::vector<Modifier*>& mods, const std
 // deletes the previous pieces, closes whatever step is open in the object's bracket; the
 // explode keeps its step apart so that it stays one step. A plain step still open in the
 // object's bracket is closed first, as opening an outer step there would.
-UndoBracket OpenExplodeStep(Tressor& obj) {
+void ClosePendingStep(Tressor& obj) {
   if (obj.undo.superDepth == 0 && obj.undo.holdDepth != 0) AcceptUndo(obj.undo, WStr());
-  UndoBracket b;
-  BeginUndo(b, true);
-  return b;
-}
-
-std::vector<Modifier*> DisableModifiers(INode* own) {
-  std::vector<Modifier*> off;
-  if (auto* stack = dynamic_cast<DerivedObject*>(own->GetObjectRef())) {
-    for (int i = 0; i < stack->NumModifiers(); ++i) {
-      Modifier* m = stack->GetModifier(i);
-      if (m != nullptr && m->IsEnabled()) {
-        m->DisableMod();
-        off.push_back(m);
-      }
-    }
-  }
-  return off;
 }
 
 }  // namespace
@@ -268,25 +251,30 @@ void ExplodeCopies(Tressor& obj, bool replacePrevious) {
   const uint32_t ownHandle = own->GetHandle();
 
   ModifierKeeper carried(replacePrevious ? PreviousModifiers(*pb, own) : std::vector<Modifier*>());
-  UndoBracket step = OpenExplodeStep(obj);
+  ClosePendingStep(obj);
+  // An exception from here on cancels the step (what it deleted comes back), ends the
+  // suspension and enables the object's modifiers again: the guards go in reverse order.
+  HoldGuard cancelOnFailure;
+  UndoBracket step;
+  BeginUndo(step, true);
   std::optional<Matrix3> g;
   if (replacePrevious) g = RemovePrevious(core, *pb, own, now);
   pb->ZeroCount(pb_ExplodeNodes);
 
   own = ByHandle(ownHandle);
-  theHold.Suspend();
-  std::vector<Modifier*> disabled;
+  HoldSuspension suspension;
+  DisabledModifiers disabled;
   ObjectState os;
   TimeValue t = now;
   if (own != nullptr && obj.ip != nullptr) {
     t = obj.ip->GetTime();
-    disabled = DisableModifiers(own);
+    disabled.Disable(own->GetObjectRef());
     if (Object* ref = own->GetObjectRef()) os = ref->Eval(t);
   }
   auto* evaluated = dynamic_cast<ShapeObject*>(os.obj);
   if (evaluated == nullptr || obj.shapeOrders.Count() == 0) {
-    theHold.Resume();
-    for (Modifier* m : disabled) m->EnableMod();
+    suspension.Resume();
+    disabled.Restore();
     AcceptUndo(step, WStr(obj.RolloutString(kExplodeUndoName)));
     return;
   }
@@ -297,7 +285,7 @@ void ExplodeCopies(Tressor& obj, bool replacePrevious) {
   SplineShape baseData;
   baseData.CopyBaseData(*evaluated);
   const Matrix3 m = own->GetObjectTM(t);
-  theHold.Resume();
+  suspension.Resume();
 
   Exploder exploder(obj, core, own, t, m);
   exploder.Run(baseData, out);
@@ -323,7 +311,7 @@ void ExplodeCopies(Tressor& obj, bool replacePrevious) {
     core.SelectNodeTab(pieces, true, true);
   }
   AcceptUndo(step, WStr(obj.RolloutString(kExplodeUndoName)));
-  for (Modifier* mod : disabled) mod->EnableMod();
+  disabled.Restore();
   obj.NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
   core.RedrawViews(t, REDRAW_NORMAL);
 }
@@ -334,7 +322,10 @@ void SelectExploded(Tressor& obj) {
   std::vector<uint32_t> handles = ExplodedHandles(*obj.pblock2, own);
   std::reverse(handles.begin(), handles.end());
   Interface& core = *GetCOREInterface();
-  UndoBracket step = OpenExplodeStep(obj);
+  ClosePendingStep(obj);
+  HoldGuard cancelOnFailure;
+  UndoBracket step;
+  BeginUndo(step, true);
   core.DeSelectNode(own);
   Tab<INode*> nodes = Resolve(handles);
   core.SelectNodeTab(nodes, true, true);

@@ -4,9 +4,9 @@
 //   TRESSOR_PRODUCT_URL   the product information page (default https://tressor.example/)
 //   TRESSOR_MANUAL_URL    the online manual (default https://tressor.example/manual/)
 //
-// An unset or empty variable gives the default. A set address must be an http or https
-// address without blanks or control characters; any other value is refused (no address),
-// so the button opens nothing rather than something unexpected.
+// An unset or empty variable gives the default. A set address must be UTF-8 and a web address
+// as host/web_address.h checks it; any other value is refused (no address), so the button
+// opens nothing rather than something unexpected.
 
 #include <optional>
 #include <string>
@@ -20,5 +20,3 @@ inline constexpr const wchar_t* kDefaultManualUrl = L"https://tressor.example/ma
 
 // The address to open, or nothing when the configured one is refused.
 std::optional<std::wstring> AboutLinkAddress(AboutLink link);
-// Whether `url` is an http or https address the rollout may open.
-bool IsWebAddress(const std::string& url);

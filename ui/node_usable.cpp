@@ -1,12 +1,13 @@
 #include "ui/node_usable.h"
 
+#include "host/evaluation_error.h"
 #include "host/node.h"
 
 bool IsNodeUsable(INode* node) {
   if (node == nullptr) return false;
   try {
     return node->EvalWorldState(0).obj != nullptr;
-  } catch (...) {
+  } catch (const EvaluationError&) {
     return false;
   }
 }

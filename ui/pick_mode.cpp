@@ -2,9 +2,12 @@
 
 #include "ui/pick_mode.h"
 
+#include <memory>
+
 #include "host/controls.h"
 #include "host/core_interface.h"
 #include "host/custom_controls.h"
+#include "host/evaluation_error.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host/param_block.h"
@@ -39,15 +42,15 @@ bool IsSplineShapeNode(INode* node) {
   Object* ref = node->GetObjectRef();
   if (ref == nullptr) return false;
   Object* tested = ref;
-  Object* copy = nullptr;
+  std::unique_ptr<ReferenceTarget> copy;  // released on every way out
   if (ref->TestAFlag(A_OBJECT_LOCKED)) {
-    copy = dynamic_cast<Object*>(CloneRefHierarchy(ref));
-    if (copy == nullptr) return false;
-    tested = copy;
+    copy.reset(CloneRefHierarchy(ref));
+    tested = dynamic_cast<Object*>(copy.get());
+    if (tested == nullptr) return false;
   }
   const ObjectState os = tested->Eval(0);
   const bool shape = os.obj != nullptr && os.obj->IsShapeObject();
-  delete copy;
+  copy.reset();
   if (!shape) return false;
   const ObjectState ws = node->EvalWorldState(0);
   return ws.obj != nullptr && (ws.obj->IsSubClassOf(SPLINESHAPE_CLASS_ID) || ws.obj->CanConvertToType(SPLINESHAPE_CLASS_ID));
@@ -68,8 +71,8 @@ bool PickControlNode::Filter(INode* node) {
   if (owner == nullptr || !IsNodeUsable(node) || node == owner->RolloutOwnNode()) return false;
   try {
     return IsSplineShapeNode(node);
-  } catch (...) {
-    return false;
+  } catch (const EvaluationError&) {
+    return false;  // a node that cannot be evaluated is not picked
   }
 }
 

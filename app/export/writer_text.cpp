@@ -3,39 +3,11 @@
 #include <cstdint>
 
 #include "host/spline_knot.h"
+#include "host/utf8.h"
 
 namespace tressor::exporttext {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at s[i] (1 to 4), with its code point, or 0
-// when the bytes there are not UTF-8 (overlong forms, surrogates and values past U+10FFFF
-// included).
-size_t Utf8At(std::string_view s, size_t i, uint32_t& cp) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  size_t left = s.size() - i;
-  auto cont = [&](size_t k) { return k < left && (b(k) & 0xC0) == 0x80; };
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
-    cp = (uint32_t{c} & 0x1F) << 6 | (b(1) & 0x3F);
-    return 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
-    cp = (uint32_t{c} & 0x0F) << 12 | uint32_t{b(1) & 0x3Fu} << 6 | (b(2) & 0x3F);
-    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    cp = (uint32_t{c} & 0x07) << 18 | uint32_t{b(1) & 0x3Fu} << 12 | uint32_t{b(2) & 0x3Fu} << 6 | (b(3) & 0x3F);
-    if (cp < 0x10000 || cp > 0x10FFFF) return 0;
-    return 4;
-  }
-  return 0;
-}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
@@ -45,11 +17,12 @@ void WriteJsonString(OutputBuffer& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.Put('"');
   for (size_t i = 0; i < s.size();) {
-    uint32_t cp = 0;
-    size_t n = Utf8At(s, i, cp);
-    if (n == 0) {
+    const Utf8Char ch = DecodeUtf8(s, i);
+    const uint32_t cp = ch.cp;
+    const size_t n = ch.length;
+    if (!ch.valid) {
       out.Write(kReplacement);
-      ++i;
+      i += n;
       continue;
     }
     if (cp == '"' || cp == '\\') {
@@ -72,12 +45,13 @@ void WriteJsonString(OutputBuffer& out, std::string_view s) {
 
 void WriteXmlText(OutputBuffer& out, std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    uint32_t cp = 0;
-    size_t n = Utf8At(s, i, cp);
-    bool allowed = n != 0 && (cp >= 0x20 || cp == '\t' || cp == '\n' || cp == '\r') && cp != 0xFFFE && cp != 0xFFFF;
+    const Utf8Char ch = DecodeUtf8(s, i);
+    const uint32_t cp = ch.cp;
+    const size_t n = ch.length;
+    const bool allowed = ch.valid && (cp >= 0x20 || cp == '\t' || cp == '\n' || cp == '\r') && cp != 0xFFFE && cp != 0xFFFF;
     if (!allowed) {
       out.Write(kReplacement);
-      i += n == 0 ? 1 : n;
+      i += n;
       continue;
     }
     switch (cp) {
@@ -102,11 +76,11 @@ void WriteObjName(OutputBuffer& out, std::string_view s) {
     return;
   }
   for (size_t i = 0; i < s.size();) {
-    uint32_t cp = 0;
-    size_t n = Utf8At(s, i, cp);
-    if (n == 0 || cp < 0x20 || cp == 0x7F) {
+    const Utf8Char ch = DecodeUtf8(s, i);
+    const size_t n = ch.length;
+    if (!ch.valid || ch.cp < 0x20 || ch.cp == 0x7F) {
       out.Put('_');
-      i += n == 0 ? 1 : n;
+      i += n;
       continue;
     }
     out.Write(s.substr(i, n));

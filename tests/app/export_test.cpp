@@ -562,6 +562,8 @@ TEST(ResultJson, NamesAreEscapedAndKeptValid) {
       {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93"},
       {"bad\xFF\xC3(", "bad\xEF\xBF\xBD\xEF\xBF\xBD("},   // not UTF-8: U+FFFD per byte
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong '/'
+      {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},                       // cut short: one U+FFFD
   };
   for (const auto& c : cases) {
     BuildResult r;

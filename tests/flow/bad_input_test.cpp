@@ -2,10 +2,12 @@
 // geometry: the build finishes, the output holds only finite points, and spline i of the
 // output stays copy i.
 
+#include <exception>
 #include <functional>
 #include <limits>
 
 #include "flow_fixture.h"
+#include "host/evaluation_error.h"
 
 using namespace flowtest;
 
@@ -102,23 +104,34 @@ TEST_F(BadInput, DegenerateSourcesAndPaths) {
   }
 }
 
-TEST_F(BadInput, AThrowingSourceEndsTheBuildWithoutLeaks) {
-  struct Thrower : SplineShape {
-    int NumberOfCurves(TimeValue) const override { return 1; }
-    void MakeBezier(TimeValue, BezierShape&) const override { throw std::runtime_error("broken source"); }
-  };
+TEST_F(BadInput, ASourceThatCannotCountItsCurvesHasNone) {
+  // Counting the curves fails with `failure`.
   struct CannotCount : SplineShape {
-    int NumberOfCurves(TimeValue) const override { throw std::runtime_error("no count"); }
+    std::exception_ptr failure;
+    explicit CannotCount(std::exception_ptr e) : failure(std::move(e)) {}
+    int NumberOfCurves(TimeValue) const override { std::rethrow_exception(failure); }
   };
   AddSource({kTri});
-  AddSource(new CannotCount());  // treated as a source without curves
+  AddSource(new CannotCount(std::make_exception_ptr(EvaluationError("no count"))));  // no curves
   AddSource({kTri});
   SetPath({Line({0, 0, 0}, {100, 0, 0})});
   Build();
   EXPECT_EQ(builder.shapes.Count(), 2);
 
+  AddSource(new CannotCount(std::make_exception_ptr(TabIndexError())));  // a fault, not a count
+  EXPECT_THROW(Build(), TabIndexError);
+  builder.Destroy();
+}
+
+TEST_F(BadInput, AFailingSnapshotEndsTheBuildWithoutLeaks) {
+  struct Thrower : SplineShape {
+    int NumberOfCurves(TimeValue) const override { return 1; }
+    void MakeBezier(TimeValue, BezierShape&) const override { throw EvaluationError("broken source"); }
+  };
+  AddSource({kTri});
   AddSource(new Thrower());
-  EXPECT_THROW(Build(), std::runtime_error);
+  SetPath({Line({0, 0, 0}, {100, 0, 0})});
+  EXPECT_THROW(Build(), EvaluationError);
   builder.Destroy();  // what the failed build made is released (sanitizer build)
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "host/broadcast.h"
+#include "host/hold_guard.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,57 @@ TEST_F(HoldTest, UndoInsideAnOpenLevelStillRecordsNothing) {
   theHold.Accept(L"open");
   EXPECT_TRUE(theHold.UndoNames().empty());
   EXPECT_EQ(theHold.RedoNames(), (Names{L"a"}));
+}
+
+// What a scope opens on the hold, and whether it throws before closing it.
+struct GuardCase {
+  const char* what;
+  bool callerLevel;  // a level of the caller's is open before the scope
+  bool super, nested, suspend, fails;
+  int value;    // the cell afterwards
+  Names steps;  // the undo steps afterwards
+};
+
+TEST_F(HoldTest, AGuardPutsBackWhatAFailingScopeLeftOpen) {
+  const GuardCase cases[] = {
+      {"a plain step that closes", false, false, false, false, false, 2, {L"before", L"scope"}},
+      {"a plain step that fails", false, false, false, false, true, 1, {L"before"}},
+      {"a failing step inside a caller's level", true, false, false, false, true, 1, {L"before"}},
+      {"a group with a nested level that fails", false, true, true, false, true, 1, {L"before"}},
+      {"a suspended scope that fails", false, false, false, true, true, 1, {L"before"}},
+      {"a suspended group that closes", false, true, true, true, false, 2, {L"before", L"scope"}},
+  };
+  for (const GuardCase& c : cases) {
+    theHold.Reset();
+    cell.value = 0;
+    Step(L"before", 1);
+    if (c.callerLevel) theHold.Begin();  // left open by the guard
+    try {
+      HoldGuard guard;
+      if (c.super) theHold.SuperBegin();
+      theHold.Begin();
+      cell.Set(2);
+      if (c.super) {
+        theHold.Accept(L"inner");
+        theHold.Begin();
+      }
+      if (c.nested) theHold.Begin();
+      cell.Set(2);
+      HoldSuspension suspension;
+      if (!c.suspend) suspension.Resume();
+      if (c.fails) throw std::runtime_error(c.what);
+      if (c.nested) theHold.Accept(L"nested");
+      theHold.Accept(L"scope");
+      if (c.super) theHold.SuperAccept(L"scope");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(theHold.Suspended()) << c.what;
+    EXPECT_EQ(theHold.Depth(), c.callerLevel ? 1u : 0u) << c.what;
+    EXPECT_EQ(theHold.SuperDepth(), 0u) << c.what;
+    if (c.callerLevel) theHold.Accept(L"caller");  // nothing of the scope is left in it
+    EXPECT_EQ(cell.value, c.value) << c.what;
+    EXPECT_EQ(theHold.UndoNames(), c.steps) << c.what;
+  }
 }
 
 TEST_F(HoldTest, ResetForgetsStepsLevelsAndSuspension) {

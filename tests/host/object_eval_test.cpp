@@ -6,8 +6,10 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 
 #include "host/derived_object.h"
+#include "host/evaluation_error.h"
 #include "host/object.h"
 #include "host/scene.h"
 #include "scene_test_util.h"
@@ -228,14 +230,43 @@ TEST_F(StackTest, ACircleBaseIsConvertedBeforeTheTransform) {
   EXPECT_EQ(stack->GetObjRef(), circle);
 }
 
-TEST_F(StackTest, AnInputNoModifierCanUseYieldsNothing) {
+TEST_F(StackTest, AnInputNoModifierCanUseFailsTheEvaluation) {
   ASSERT_TRUE(stack->SetObjRef(new MeshObject()));
-  EXPECT_EQ(stack->Eval(0).obj, nullptr);
-  EXPECT_EQ(node->EvalWorldState(0).obj, nullptr);
+  EXPECT_THROW(stack->Eval(0), EvaluationError);
+  EXPECT_THROW(node->EvalWorldState(0), EvaluationError);
   EXPECT_FALSE(stack->IsShapeObject());
+  move->DisableMod();
+  twice->DisableMod();
+  EXPECT_EQ(stack->Eval(0).obj, stack->GetObjRef());  // nothing applies: the mesh itself
 
-  DerivedObject empty;
+  DerivedObject empty;  // nothing to evaluate is no failure
   EXPECT_EQ(empty.Eval(0).obj, nullptr);
+}
+
+TEST_F(StackTest, DisabledModifiersAreEnabledAgainOnEveryWayOut) {
+  twice->DisableMod();  // off before: stays off
+  try {
+    DisabledModifiers off;
+    off.Disable(stack);
+    EXPECT_EQ(off.Count(), 1);
+    EXPECT_FALSE(move->IsEnabled());
+    EXPECT_EQ(stack->Eval(0).obj, base);
+    throw std::runtime_error("failure in the scope");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(move->IsEnabled());
+  EXPECT_FALSE(twice->IsEnabled());
+
+  twice->EnableMod();
+  {
+    DisabledModifiers off;
+    off.Disable(stack);
+    off.Disable(base);  // no stack: nothing
+    EXPECT_EQ(off.Count(), 2);
+    scene.DeleteNode(node);  // the stack and its modifiers go meanwhile
+    off.Restore();
+    EXPECT_EQ(off.Count(), 0);
+  }
 }
 
 TEST_F(StackTest, AddModifierRefusesNullAndRepeats) {

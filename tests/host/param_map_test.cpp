@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "host/class_desc.h"
@@ -199,6 +200,45 @@ TEST_F(ParamMapTest, ADragIsOneStepAndACancelledDragLeavesNothing) {
   EXPECT_EQ(State(31).value, 26.0);
   EXPECT_EQ(Steps(), 1u);
   EXPECT_FALSE(theHold.Holding());
+}
+
+// An accessor with a fault: it throws after the value was stored (and recorded).
+class FaultyAccessor : public PBAccessor {
+ public:
+  void Set(PB2Value&, ReferenceMaker*, ParamID, int, TimeValue) override {
+    if (armed) throw TabIndexError();
+  }
+  bool armed = false;
+};
+
+TEST_F(ParamMapTest, ASetThatFailsIsCancelledAndPassesOn) {
+  FaultyAccessor faulty;
+  for (ParamDef& d : desc.params) d.accessor = &faulty;
+  Open();
+  faulty.armed = true;
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+  };
+  const Case cases[] = {
+      {"a check box", [&] { UserSetCheck(dialog, 32, true); }},
+      {"a combo box", [&] { UserSelectCombo(dialog, 33, 2); }},
+      {"a typed value", [&] { UserTypeText(dialog, 30, L"8"); }},
+      {"a drag", [&] { UserDragSpinner(dialog, 31, {22.0f, 24.0f}); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(c.edit(), TabIndexError) << c.what;
+    EXPECT_EQ(theHold.Depth(), 0u) << c.what;  // no step left open, none accepted
+    EXPECT_TRUE(theHold.UndoNames().empty()) << c.what;
+    EXPECT_EQ(block->GetInt(kOn), 0) << c.what;  // what the set stored is put back
+    EXPECT_EQ(block->GetInt(kMode), 1) << c.what;
+    EXPECT_EQ(block->GetFloat(kWidth), 10.0f) << c.what;
+  }
+  // The next drag is a step of its own again.
+  faulty.armed = false;
+  ASSERT_EQ(UserDragSpinner(dialog, 31, {22.0f, 24.0f}), UserResult::Done);
+  EXPECT_EQ(theHold.UndoNames(), (std::vector<WStr>{L"Width"}));
+  for (ParamDef& d : desc.params) d.accessor = nullptr;
 }
 
 TEST_F(ParamMapTest, ChangesFromElsewhereAndTimeChangesShowInTheControls) {

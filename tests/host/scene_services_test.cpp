@@ -210,6 +210,9 @@ TEST_F(SceneServicesTest, AModifierAddedToTheSelectionIsSharedAndOutlivesOneStac
 
 TEST_F(SceneServicesTest, RenderFrameTellsTheFramesTime) {
   Broadcasts heard({NOTIFY_PRE_RENDERFRAME});
+  auto* broken = new DerivedObject(new MeshObject());  // a transform on a mesh: renders nothing
+  broken->AddModifier(new XFormModifier());
+  scene.CreateNode(WStr(L"broken"), broken);
   ip.RenderFrame(480);
   ASSERT_EQ(heard.heard.size(), 1u);
   EXPECT_EQ(heard.heard[0].renderTime, 480);

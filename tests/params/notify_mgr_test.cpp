@@ -1,10 +1,12 @@
 // Node watchers and the time callback: what counts as a change of a watched node, the
 // interactive edit cycle, deleted nodes, and the snapshot brought up to date on time changes.
 
+#include <exception>
 #include <functional>
 #include <memory>
 
 #include "host/derived_object.h"
+#include "host/evaluation_error.h"
 #include "params/notify_mgr.h"
 #include "params/time_change.h"
 #include "params_fixture.h"
@@ -176,6 +178,24 @@ TEST_F(Watcher, WatchesWhatTheObjectYields) {
   p->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
   EXPECT_TRUE(w.changed);
   EXPECT_EQ(probe->builds, 0);
+}
+
+TEST_F(Watcher, AFailedCaptureChangesNothingAndFaultsPassOn) {
+  auto* probe = new ProbeShape();
+  INode* p = Watch(scene().CreateNode(WStr(L"P"), probe));
+  Object* before = w.captured;
+  ASSERT_NE(before, nullptr);
+  probe->length = 20.0f;
+  probe->failure = std::make_exception_ptr(EvaluationError("probe shape failed"));
+  p->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+  EXPECT_FALSE(w.changed);
+  EXPECT_EQ(w.captured, before);
+  probe->failure = std::make_exception_ptr(TabIndexError());
+  EXPECT_THROW(p->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE), TabIndexError);
+  EXPECT_EQ(w.captured, before);
+  probe->failure = nullptr;
+  p->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+  EXPECT_TRUE(w.changed);
 }
 
 TEST_F(Watcher, ShapesWithoutCurvesAreComparedToo) {

@@ -2,7 +2,7 @@
 // Scene objects for the source and watcher tests: a shape that can follow the time, throw
 // and count its builds, and a spline shape that does not present itself as a shape object.
 
-#include <stdexcept>
+#include <exception>
 
 #include "host/object.h"
 
@@ -16,7 +16,7 @@ class ProbeShape : public ShapeObject {
  public:
   float length = 10.0f;
   float growthPerTick = 0.0f;
-  bool throws = false;  // making the splines raises
+  std::exception_ptr failure;  // what making the splines raises, when set
   mutable int builds = 0;
 
   Class_ID ClassID() const override { return PROBESHAPE_CLASS_ID; }
@@ -26,7 +26,7 @@ class ProbeShape : public ShapeObject {
   bool CanMakeBezier() const override { return true; }
   void MakeBezier(TimeValue t, BezierShape& out) const override {
     ++builds;
-    if (throws) throw std::runtime_error("probe shape failed");
+    if (failure) std::rethrow_exception(failure);
     out.NewShape();
     Spline3D* s = out.NewSpline();
     const float x = length + growthPerTick * static_cast<float>(t);
@@ -43,7 +43,7 @@ class ProbeShape : public ShapeObject {
     auto* copy = new ProbeShape();
     copy->length = length;
     copy->growthPerTick = growthPerTick;
-    copy->throws = throws;
+    copy->failure = failure;
     copy->CopyBaseData(*this);
     BaseClone(this, copy, remap);
     return copy;

@@ -3,12 +3,15 @@
 // shape, locked objects and the records' watchers.
 
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "host/derived_object.h"
+#include "host/evaluation_error.h"
 #include "params/notify_mgr.h"
 #include "params_fixture.h"
 #include "probe_shapes.h"
@@ -376,7 +379,7 @@ TEST_F(SourceEval, AFailingSourceLeavesARecordWithoutAShape) {
   EvaluatingRefresh();
   ASSERT_EQ(Record(0).valid, 1);
 
-  probe->throws = true;
+  probe->failure = std::make_exception_ptr(EvaluationError("probe shape failed"));
   EvaluatingRefresh();  // the copy made before is released (sanitizer build)
   EXPECT_EQ(Record(0).shape, nullptr);
   EXPECT_EQ(Record(0).valid, 0);
@@ -384,9 +387,31 @@ TEST_F(SourceEval, AFailingSourceLeavesARecordWithoutAShape) {
   EXPECT_EQ(Record(0).vertexCount, 0);
   EXPECT_EQ(Record(1).valid, 1);  // the next source is still evaluated
 
-  probe->throws = false;
+  probe->failure = nullptr;
   EvaluatingRefresh();
   EXPECT_EQ(Record(0).valid, 1);
+}
+
+TEST_F(SourceEval, FaultsOfASourceAreNoEvaluationFailures) {
+  auto* probe = new ProbeShape();
+  AddSource(probe);
+  probe->failure = std::make_exception_ptr(TabIndexError());
+  EXPECT_THROW(EvaluatingRefresh(), TabIndexError);
+  probe->failure = std::make_exception_ptr(std::bad_alloc());
+  EXPECT_THROW(EvaluatingRefresh(), std::bad_alloc);
+  probe->failure = nullptr;
+  EvaluatingRefresh();
+  EXPECT_EQ(Record(0).valid, 1);
+}
+
+// A node whose stack cannot be evaluated (a transform on a mesh) is a source without a shape.
+TEST_F(SourceEval, AStackThatCannotBeEvaluatedGivesNoShape) {
+  auto* stack = new DerivedObject(new MeshObject());
+  stack->AddModifier(new XFormModifier());
+  AddSource(stack);
+  EvaluatingRefresh();
+  EXPECT_EQ(Record(0).valid, 0);
+  EXPECT_EQ(Record(0).shape, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
+#include "host/broadcast.h"
 #include "host/derived_object.h"
 #include "host/user_actions.h"
 #include "ui/distribution_rollout.h"
@@ -334,6 +337,59 @@ TEST_F(ExplodeScene, TheObjectsOwnModifiersAreLeftOutAndEnabledAgain) {
   ASSERT_EQ(Pieces().size(), 5u);
   ExpectPiecesWhereDrawn(Point3());  // the object's own output, not lifted
   EXPECT_TRUE(lift->IsEnabled());
+}
+
+// A fault in the middle of the tool: thrown by a watcher of the object's node when the node
+// changes while recording is suspended (the tool turns the node's modifiers off), or by a
+// handler of the host's node-added broadcast (the tool makes the pieces).
+struct Tripwire : ReferenceMaker {
+  explicit Tripwire(INode* n) { ReplaceReference(0, n); }
+  ~Tripwire() override { DeleteAllRefsFromMe(); }
+  RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage m, bool) override {
+    if (armed && m == REFMSG_CHANGE && theHold.Suspended()) throw std::runtime_error("fault while suspended");
+    return REF_SUCCEED;
+  }
+  bool armed = false;
+};
+
+void ThrowOnNodeAdded(void*, NotifyInfo*) { throw std::runtime_error("fault while making pieces"); }
+
+TEST_F(ExplodeScene, AFaultInTheMiddleLeavesNoStepOpenNothingSuspendedAndModifiersOn) {
+  auto* lift = new XFormModifier(TransMatrix(Point3(0, 0, 50)));
+  GetCOREInterface()->SelectNode(node);
+  ASSERT_TRUE(GetCOREInterface()->AddModifier(lift));
+  ExplodeCopies(*t, false);
+  std::vector<uint32_t> first;
+  for (INode* p : Pieces()) first.push_back(p->GetHandle());
+  const uint32_t head = Group()->GetHandle();
+  const std::vector<WStr> steps = theHold.UndoNames();
+  const int nodes = scene().NodeCount();
+
+  for (const char* where : {"suspended", "making pieces"}) {
+    Tripwire tripwire(node);
+    const bool suspended = std::string(where) == "suspended";
+    tripwire.armed = suspended;
+    if (!suspended) RegisterNotification(ThrowOnNodeAdded, nullptr, NOTIFY_NODE_ADDED);
+    EXPECT_THROW(ExplodeCopies(*t, true), std::runtime_error) << where;
+    UnRegisterNotification(ThrowOnNodeAdded, nullptr);
+    tripwire.armed = false;
+
+    EXPECT_EQ(theHold.Depth(), 0u) << where;
+    EXPECT_EQ(theHold.SuperDepth(), 0u) << where;
+    EXPECT_FALSE(theHold.Suspended()) << where;
+    EXPECT_TRUE(lift->IsEnabled()) << where;
+    // Nothing of the failed explode stays: the previous pieces and group are back.
+    EXPECT_EQ(theHold.UndoNames(), steps) << where;
+    EXPECT_EQ(scene().NodeCount(), nodes) << where;
+    ASSERT_EQ(Pieces().size(), first.size()) << where;
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(Pieces()[i]->GetHandle(), first[i]) << where;
+    ASSERT_NE(Group(), nullptr) << where;
+    EXPECT_EQ(Group()->GetHandle(), head) << where;
+  }
+  // The tool works again afterwards, as one step.
+  ExplodeCopies(*t, true);
+  EXPECT_EQ(Pieces().size(), 5u);
+  EXPECT_EQ(theHold.UndoNames().size(), steps.size() + 1);
 }
 
 TEST_F(ExplodeScene, SelectExplodedSelectsTheLastPieces) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rollout_fixture.h"
+#include "host/derived_object.h"
 #include "host/ui_services.h"
 #include "ui/node_list.h"
 
@@ -181,6 +182,12 @@ TEST_F(NodeListTest, UnusableNodesArePickedNeither) {
   ASSERT_EQ(UserClick(shapes(), 1003), UserResult::Done);
   EXPECT_EQ(GetCOREInterface()->ClickNodeInViewport(mesh), PickClick::Missed);
   EXPECT_EQ(GetCOREInterface()->ClickNodeInViewport(own), PickClick::Missed);
+  // A stack that cannot be evaluated (a transform on a mesh) is drawn as a marker, not picked.
+  auto* stack = new DerivedObject(new MeshObject());
+  stack->AddModifier(new XFormModifier());
+  INode* broken = scene().CreateNode(WStr(L"Broken"), stack);
+  broken->SetNodeTM(0, TransMatrix(Point3(0, -80, 0)));
+  EXPECT_EQ(GetCOREInterface()->ClickNodeInViewport(broken), PickClick::Missed);
   EXPECT_EQ(t->pblock2->Count(pb_NodeList), 0);
   EXPECT_TRUE(Checked(1003));
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <exception>
+#include <new>
 
 #include "host/core_interface.h"
+#include "host/derived_object.h"
+#include "host/evaluation_error.h"
 #include "host/hold.h"
 #include "host/node.h"
 #include "ui/node_usable.h"
@@ -103,8 +106,11 @@ TEST_F(Bracket, ReplaysAreSeenOnlyForUndoAndRedo) {
   EXPECT_FALSE(IsReplayingUndo());
 }
 
+// An object whose evaluation raises `failure`.
 struct Throwing : Object {
-  ObjectState Eval(TimeValue) override { throw std::runtime_error("broken"); }
+  std::exception_ptr failure;
+  explicit Throwing(std::exception_ptr e) : failure(std::move(e)) {}
+  ObjectState Eval(TimeValue) override { std::rethrow_exception(failure); }
 };
 
 TEST(NodeUsable, NodesWithAnObjectToEvaluate) {
@@ -113,7 +119,15 @@ TEST(NodeUsable, NodesWithAnObjectToEvaluate) {
   EXPECT_FALSE(IsNodeUsable(nullptr));
   EXPECT_TRUE(IsNodeUsable(scene.CreateNode(WStr(L"box"), new MeshObject())));
   EXPECT_FALSE(IsNodeUsable(scene.CreateNode(WStr(L"empty"), nullptr)));
-  EXPECT_FALSE(IsNodeUsable(scene.CreateNode(WStr(L"broken"), new Throwing())));
+  auto* stack = new DerivedObject(new MeshObject());
+  stack->AddModifier(new XFormModifier());
+  EXPECT_FALSE(IsNodeUsable(scene.CreateNode(WStr(L"transformed box"), stack)));
+  EXPECT_FALSE(IsNodeUsable(scene.CreateNode(WStr(L"broken"), new Throwing(std::make_exception_ptr(EvaluationError("broken"))))));
+  // Faults are not evaluation failures: they pass on.
+  INode* index = scene.CreateNode(WStr(L"index fault"), new Throwing(std::make_exception_ptr(TabIndexError())));
+  EXPECT_THROW(IsNodeUsable(index), TabIndexError);
+  INode* memory = scene.CreateNode(WStr(L"out of memory"), new Throwing(std::make_exception_ptr(std::bad_alloc())));
+  EXPECT_THROW(IsNodeUsable(memory), std::bad_alloc);
   ResetCOREInterface();
 }
 
