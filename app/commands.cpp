@@ -14,11 +14,14 @@
 #include "app/demo_scene.h"
 #include "app/export/result_writers.h"
 #include "app/input_error.h"
+#include "app/object_report.h"
 #include "app/replay/script.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
 #include "host/core_interface.h"
+#include "host/node.h"
 #include "host/scene_file.h"
+#include "plugin/tressor.h"
 
 namespace tressor {
 
@@ -123,6 +126,18 @@ int Report(const InputError& e) {
   return 2;
 }
 
+// After a replay: a Tressor whose last build the memory budget refused fails the run.
+bool ReportRefusals(const std::string& file) {
+  bool refused = false;
+  const std::vector<INode*> nodes = TressorNodes();
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (auto refusal = BuildRefusal(*static_cast<Tressor*>(nodes[i]->GetObjectRef()), "/tressors/" + std::to_string(i))) {
+      std::cerr << "tressor: " << file << ": " << refusal->where << ": " << refusal->what << "\n";
+      refused = true;
+    }
+  return refused;
+}
+
 }  // namespace
 
 int RunBuild(const BuildOptions& o) {
@@ -132,6 +147,7 @@ int RunBuild(const BuildOptions& o) {
     if (o.ticks) t = static_cast<TimeValue>(*o.ticks);
     if (o.frame) t = Ticks(*o.frame, opened.frameRate);
     const BuildResult result = EvaluateScene(t);
+    if (ReportBuild(result, o.scene)) return 2;
     if (!Emit(result, o.output, FormatOf(o.output, o.format), o.picture)) return 1;
     if (!o.save.empty()) {
       std::string error;
@@ -160,8 +176,10 @@ int RunFrames(const FramesOptions& o) {
     const long long first = std::llround(o.from), last = std::llround(o.to);
     const long long total = last - first + 1;
     const bool bar = isatty(fileno(stderr)) != 0;
+    std::vector<Remark> reported;  // a warning that holds for many frames is told once
     for (long long frame = first; frame <= last; ++frame) {
       const BuildResult result = EvaluateScene(Ticks(static_cast<double>(frame), opened.frameRate));
+      if (ReportBuild(result, o.scene, &reported)) return 2;
       char name[64];
       std::snprintf(name, sizeof name, "_%04lld", frame);
       const std::string path = (std::filesystem::path(o.outDir) / (stem + name + Extension(f))).string();
@@ -192,6 +210,7 @@ int RunReplay(const ReplayOptions& o) {
       const nlohmann::ordered_json doc = replay::RunScript(session, script);
       text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
+    if (ReportRefusals(o.scene)) return 2;
     if (o.output.empty() || o.output == "-") {
       std::fwrite(text.data(), 1, text.size(), stdout);
       if (std::fflush(stdout) == 0) return 0;
@@ -215,6 +234,7 @@ int RunDemo(const std::string& output) {
     SceneDesc scene = ReadSceneJson(kDemoScene, "demo");
     BuildHostScene(scene);
     const BuildResult result = EvaluateScene(scene.time);
+    if (ReportBuild(result, "demo")) return 2;
     const std::string path = output.empty() ? "out/demo.svg" : output;
     std::error_code ec;
     const auto folder = std::filesystem::path(path).parent_path();

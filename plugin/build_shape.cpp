@@ -2,6 +2,7 @@
 // table, the path copy, the bounds shape, and the alignment of the node to its path.
 
 #include <numbers>
+#include <utility>
 
 #include "flow/flow_builder.h"
 #include "host/core_interface.h"
@@ -50,12 +51,23 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   // 5.
   rebuildPending = false;
   if (pathWatcher != nullptr) pathWatcher->changed = false;
+  // A path or sources too large to evaluate within the memory budget: nothing is made.
+  outputReservation.Release();
+  buildRefusal = InputsRefusal(t);
+  if (buildRefusal) {
+    shapeOrders.ZeroCount();
+    for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) b->NewShape();
+    ivalid = NEVER;
+    AlignToPath(t);  // also closes the object's pending undo step, as every build does
+    NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+    return;
+  }
   reader->evaluating = true;
   // 6.
   reader->SetParamBlock(pblock2);
   reader->Refresh(t);
   reader->SyncNodes(t);
-  // 7, 8.
+  // 7, 8. The old output goes, and with it its share of the memory budget.
   shapeOrders.ZeroCount();
   out.NewShape();
   keyCopies.CopyShapeDataFrom(out);
@@ -74,6 +86,8 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
     builder.BuildPathOnly(t, out, reader, keyCopies, selectedCopies);
   else
     builder.Build(t, out, reader, keyCopies, selectedCopies);
+  buildRefusal = builder.refusal;
+  outputReservation = std::move(builder.reservation);
   // 13.
   Matrix3 turn;
   turn.RotateY(kQuarterTurn);
@@ -124,6 +138,20 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   // 22 to 24.
   AlignToPath(t);
   NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+}
+
+std::optional<ZR_Build_refusal> Tressor::InputsRefusal(TimeValue t) {
+  if (pblock2 == nullptr) return std::nullopt;
+  Tab<const BezierShape*> inputs;
+  auto add = [&](INode* node) {
+    if (auto* s = node != nullptr ? dynamic_cast<SplineShape*>(node->GetObjectRef()) : nullptr) inputs.Append(&s->shape);
+  };
+  add(pblock2->GetINode(pb_path, t));
+  for (int k = 0; k < pblock2->Count(pb_NodeList); ++k) add(pblock2->GetINode(pb_NodeList, t, k));
+  const ZR_Output_estimate e = EstimateEvaluation(inputs);
+  MemoryBudget& budget = TheMemoryBudget();
+  if (e.Bytes() <= budget.Available()) return std::nullopt;
+  return ZR_Build_refusal{ZR_Build_refusal::Inputs, e, budget.Available()};
 }
 
 void Tressor::AlignToPath(TimeValue t) {

@@ -8,9 +8,12 @@
 // gone (it is kept with the node's handle and looked up again).
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "flow/output_estimate.h"
 #include "host/graphics_types.h"
+#include "host/memory_budget.h"
 #include "host/simple_spline.h"
 #include "host/tab.h"
 #include "params/param_reader.h"
@@ -66,6 +69,9 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   // Steps (-1 when adaptive) and optimize of the interpolation block into `shape` and the
   // two display shapes.
   void ReadInterpolation(TimeValue t, BezierShape& shape);
+  // A refusal when evaluating the path and the sources would take more than the memory
+  // budget has left (flow/output_estimate.h), nothing otherwise.
+  std::optional<ZR_Build_refusal> InputsRefusal(TimeValue t);
   // Moves the object's node onto its path node when LinkToSpline is on.
   void AlignToPath(TimeValue t);
 
@@ -126,6 +132,10 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   bool readyForDisplay = false;
   IParamBlock2* pblock2 = nullptr;
   BezierShape keyCopies, selectedCopies, boundsShape;
+  // Set when the last build made nothing because its output would not fit in the host's
+  // memory budget; cleared by the next build.
+  std::optional<ZR_Build_refusal> buildRefusal;
+  MemoryReservation outputReservation;  // the budget's bytes for the output of the last build
 
  protected:
   void SetReference(int i, ReferenceTarget* target) override;
