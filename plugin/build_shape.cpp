@@ -53,7 +53,8 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   if (pathWatcher != nullptr) pathWatcher->changed = false;
   // A path or sources too large to evaluate within the memory budget: nothing is made.
   outputReservation.Release();
-  buildRefusal = InputsRefusal(t);
+  inputsReservation.Release();
+  buildRefusal = ReserveInputs(t);
   if (buildRefusal) {
     shapeOrders.ZeroCount();
     for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) b->NewShape();
@@ -140,7 +141,7 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
 }
 
-std::optional<ZR_Build_refusal> Tressor::InputsRefusal(TimeValue t) {
+std::optional<ZR_Build_refusal> Tressor::ReserveInputs(TimeValue t) {
   if (pblock2 == nullptr) return std::nullopt;
   Tab<const BezierShape*> inputs;
   auto add = [&](INode* node) {
@@ -150,7 +151,7 @@ std::optional<ZR_Build_refusal> Tressor::InputsRefusal(TimeValue t) {
   for (int k = 0; k < pblock2->Count(pb_NodeList); ++k) add(pblock2->GetINode(pb_NodeList, t, k));
   const ZR_Output_estimate e = EstimateEvaluation(inputs);
   MemoryBudget& budget = TheMemoryBudget();
-  if (e.Bytes() <= budget.Available()) return std::nullopt;
+  if (budget.Reserve(e.Bytes(), inputsReservation)) return std::nullopt;
   return ZR_Build_refusal{ZR_Build_refusal::Inputs, e, budget.Available()};
 }
 

@@ -69,9 +69,9 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   // Steps (-1 when adaptive) and optimize of the interpolation block into `shape` and the
   // two display shapes.
   void ReadInterpolation(TimeValue t, BezierShape& shape);
-  // A refusal when evaluating the path and the sources would take more than the memory
-  // budget has left (flow/output_estimate.h), nothing otherwise.
-  std::optional<ZR_Build_refusal> InputsRefusal(TimeValue t);
+  // Reserves what evaluating the path and the sources takes (flow/output_estimate.h) in
+  // `inputsReservation`; a refusal when the memory budget has not that much left.
+  std::optional<ZR_Build_refusal> ReserveInputs(TimeValue t);
   // Moves the object's node onto its path node when LinkToSpline is on.
   void AlignToPath(TimeValue t);
 
@@ -135,7 +135,8 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   // Set when the last build made nothing because its output would not fit in the host's
   // memory budget; cleared by the next build.
   std::optional<ZR_Build_refusal> buildRefusal;
-  MemoryReservation outputReservation;  // the budget's bytes for the output of the last build
+  MemoryReservation inputsReservation;  // the budget's bytes for the evaluated path and sources
+  MemoryReservation outputReservation;  // and for the output of the last build
 
  protected:
   void SetReference(int i, ReferenceTarget* target) override;
