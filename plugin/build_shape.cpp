@@ -51,11 +51,13 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   // 5.
   rebuildPending = false;
   if (pathWatcher != nullptr) pathWatcher->changed = false;
-  // A path or sources too large to evaluate within the memory budget: nothing is made.
+  // A path or sources too large to evaluate within the memory budget: nothing is made. No
+  // watcher follows the nodes then, so the next evaluation asks again.
   outputReservation.Release();
   inputsReservation.Release();
   buildRefusal = ReserveInputs(t);
   if (buildRefusal) {
+    rebuildPending = true;
     shapeOrders.ZeroCount();
     for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) b->NewShape();
     ivalid = NEVER;
@@ -68,7 +70,7 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   reader->SetParamBlock(pblock2);
   reader->Refresh(t);
   reader->SyncNodes(t);
-  // 7, 8. The old output goes, and with it its share of the memory budget.
+  // 7, 8.
   shapeOrders.ZeroCount();
   out.NewShape();
   keyCopies.CopyShapeDataFrom(out);
