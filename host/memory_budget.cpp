@@ -1,7 +1,9 @@
 #include "host/memory_budget.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 
 MemoryReservation& MemoryReservation::operator=(MemoryReservation&& o) noexcept {
@@ -10,6 +12,7 @@ MemoryReservation& MemoryReservation::operator=(MemoryReservation&& o) noexcept 
     budget_ = o.budget_;
     bytes_ = o.bytes_;
     o.budget_ = nullptr;
+    o.bytes_ = 0;
   }
   return *this;
 }
@@ -43,6 +46,11 @@ uint64_t PhysicalMemoryBytes() {
 }
 
 uint64_t DefaultMemoryLimit() {
-  const uint64_t physical = PhysicalMemoryBytes();
-  return physical > 0 ? physical / 2 : uint64_t{4} << 30;
+  uint64_t memory = PhysicalMemoryBytes();
+  if (memory == 0) memory = uint64_t{8} << 30;
+  // A process limited in its address space (ulimit -v) cannot use more than that.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    memory = std::min(memory, static_cast<uint64_t>(limit.rlim_cur));
+  return memory / 2;
 }

@@ -7,8 +7,9 @@
 // then makes nothing and keeps the reason, rather than running the process out of memory.
 //
 // The limit is process-wide and outlives the scene (ResetCOREInterface does not touch it).
-// By default it is half of the machine's physical memory (sysconf), or 4 GiB where that
-// cannot be read; the program sets it from its command line. Used from the main thread only.
+// By default it is half of the machine's physical memory (sysconf), or of the process's
+// address-space limit (ulimit -v) when that is lower, or 4 GiB where neither can be read (half of 8 GiB);
+// the program sets it from its command line. Used from the main thread only.
 
 #include <cstdint>
 
@@ -21,7 +22,11 @@ class MemoryReservation {
   MemoryReservation() = default;
   MemoryReservation(const MemoryReservation&) = delete;
   MemoryReservation& operator=(const MemoryReservation&) = delete;
-  MemoryReservation(MemoryReservation&& o) noexcept : budget_(o.budget_), bytes_(o.bytes_) { o.budget_ = nullptr; }
+  // The moved-from reservation holds nothing.
+  MemoryReservation(MemoryReservation&& o) noexcept : budget_(o.budget_), bytes_(o.bytes_) {
+    o.budget_ = nullptr;
+    o.bytes_ = 0;
+  }
   MemoryReservation& operator=(MemoryReservation&& o) noexcept;
   ~MemoryReservation() { Release(); }
 
@@ -62,5 +67,6 @@ MemoryBudget& TheMemoryBudget();
 
 // The machine's physical memory in bytes, 0 when it cannot be read.
 uint64_t PhysicalMemoryBytes();
-// Half of the physical memory, or 4 GiB when that is unknown.
+// Half of the physical memory or of the address-space limit, whichever is lower; half of
+// 8 GiB when neither is known.
 uint64_t DefaultMemoryLimit();

@@ -146,8 +146,11 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
 std::optional<ZR_Build_refusal> Tressor::ReserveInputs(TimeValue t) {
   if (pblock2 == nullptr) return std::nullopt;
   Tab<const BezierShape*> inputs;
+  // Spline shapes and procedural splines (another Tressor among them) hold their shape.
   auto add = [&](INode* node) {
-    if (auto* s = node != nullptr ? dynamic_cast<SplineShape*>(node->GetObjectRef()) : nullptr) inputs.Append(&s->shape);
+    Object* obj = node != nullptr ? node->GetObjectRef() : nullptr;
+    if (auto* s = dynamic_cast<SplineShape*>(obj)) inputs.Append(&s->shape);
+    else if (auto* p = dynamic_cast<SimpleSpline*>(obj)) inputs.Append(&p->shape);
   };
   add(pblock2->GetINode(pb_path, t));
   for (int k = 0; k < pblock2->Count(pb_NodeList); ++k) add(pblock2->GetINode(pb_NodeList, t, k));
