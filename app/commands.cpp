@@ -15,13 +15,16 @@
 #include "app/demo_scene.h"
 #include "app/export/result_writers.h"
 #include "app/input_error.h"
+#include "app/object_report.h"
 #include "app/replay/script.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
 #include "host/core_interface.h"
 #include "host/input_file.h"
 #include "host/output_file.h"
+#include "host/node.h"
 #include "host/scene_file.h"
+#include "plugin/tressor.h"
 
 namespace tressor {
 
@@ -148,6 +151,18 @@ int Refuse(const std::string& message) {
   return 2;
 }
 
+// After a replay: a Tressor whose last build the memory budget refused fails the run.
+bool ReportRefusals(const std::string& file) {
+  bool refused = false;
+  const std::vector<INode*> nodes = TressorNodes();
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (auto refusal = BuildRefusal(*static_cast<Tressor*>(nodes[i]->GetObjectRef()), "/tressors/" + std::to_string(i))) {
+      std::cerr << "tressor: " << file << ": " << refusal->where << ": " << refusal->what << "\n";
+      refused = true;
+    }
+  return refused;
+}
+
 }  // namespace
 
 int RunBuild(const BuildOptions& o) {
@@ -165,6 +180,7 @@ int RunBuild(const BuildOptions& o) {
       t = *ticks;
     }
     const BuildResult result = EvaluateScene(t);
+    if (ReportBuild(result, InputName(o.scene))) return 2;
     // The result and the scene file are written together: both are complete before either
     // takes its name, so that one that fails leaves neither behind. The scene file comes
     // first, since a result written in place (standard output, a device) cannot be taken back.
@@ -197,8 +213,10 @@ int RunFrames(const FramesOptions& o) {
     const long long first = std::llround(from), last = std::llround(to);
     const long long total = last - first + 1;
     const bool bar = isatty(fileno(stderr)) != 0;
+    std::vector<Remark> reported;  // a warning that holds for many frames is told once
     for (long long frame = first; frame <= last; ++frame) {
       const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
+      if (ReportBuild(result, InputName(o.scene), &reported)) return 2;
       char name[64];
       std::snprintf(name, sizeof name, "_%04lld", frame);
       const std::string path = (std::filesystem::path(o.outDir) / (stem + name + Extension(f))).string();
@@ -230,6 +248,7 @@ int RunReplay(const ReplayOptions& o) {
       const nlohmann::ordered_json doc = replay::RunScript(session, script);
       text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
+    if (ReportRefusals(InputName(o.scene))) return 2;
     return Emit(output, [&](OutputBuffer& out) { out.Write(text); }) ? 0 : 1;
   } catch (const InputError& e) {
     return Report(e);
@@ -247,6 +266,7 @@ int RunDemo(const std::string& output) {
     SceneDesc scene = ReadSceneJson(kDemoScene, "demo");
     BuildHostScene(scene);
     const BuildResult result = EvaluateScene(scene.time);
+    if (ReportBuild(result, "demo")) return 2;
     std::error_code ec;
     const auto folder = std::filesystem::path(path).parent_path();
     if (path != "-" && !folder.empty()) std::filesystem::create_directories(folder, ec);

@@ -12,6 +12,7 @@
 #include "app/command_edge.h"
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "app/memory_option.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ int Main(int argc, char** argv) {
     c->add_option("--width", p.width, "pictures: the width in pixels")->check(CLI::Range(16, 16384));
   };
   pictureOptions(b, build.picture);
+  std::string maxMemory;
+  tressor::AddMaxMemoryOption(*b, maxMemory);
 
   tressor::FramesOptions frames;
   auto* f = app.add_subcommand("frames", "write the result of every frame of a range, one file each");
@@ -75,16 +78,19 @@ int Main(int argc, char** argv) {
   f->add_option("--out-dir", frames.outDir, "the folder for the files")->required();
   f->add_option("--format", framesFormat, "json, svg or obj")->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
   pictureOptions(f, frames.picture);
+  tressor::AddMaxMemoryOption(*f, maxMemory);
 
   tressor::ReplayOptions replay;
   auto* r = app.add_subcommand("replay", "replay what a person does in the host and write the states seen");
   r->add_option("SCENE", replay.scene, "a scene file (JSON) or a scene saved by the host")->required();
   r->add_option("SCRIPT", replay.script, "the script: one JSON object a line")->required();
   r->add_option("-o,--output", replay.output, "the result file (standard output when left out)");
+  tressor::AddMaxMemoryOption(*r, maxMemory);
 
   std::string demoOut;
   auto* d = app.add_subcommand("demo", "build the embedded demo scene into a picture");
   d->add_option("-o,--output", demoOut, "the picture (out/demo.svg when left out)");
+  tressor::AddMaxMemoryOption(*d, maxMemory);
 
   std::string helpTopic;
   auto* h = app.add_subcommand("help", "what the program or one of its commands does");
@@ -103,6 +109,7 @@ int Main(int argc, char** argv) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return kFormats.at(name);
   };
+  tressor::ApplyMaxMemory(maxMemory);
   build.format = formatOf(buildFormat);
   frames.format = formatOf(framesFormat);
   if (*b) {

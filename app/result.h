@@ -2,6 +2,7 @@
 // What one build of a scene gives, object by object: the data the result writers turn into
 // the result file, a picture or polylines.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ struct CopyRecord {
   Matrix3 placement;
 };
 
+// A remark on what an object made, for standard error: the JSON pointer of what it is
+// about ("/tressors/0", "/tressors/0/sources/1") and the text.
+struct Remark {
+  std::string where;
+  std::string what;
+  bool operator==(const Remark&) const = default;
+};
+
 struct ObjectResult {
   std::string name;                // the object's node
   Matrix3 transform;               // the node transform (world)
@@ -30,6 +39,10 @@ struct ObjectResult {
   const BezierShape* selectedCopies = nullptr;
   std::vector<CopyRecord> copies;  // in sorted order
   InterpSettings interp;           // the object's interpolation (steps -1: adaptive)
+  // Set when the object made nothing because its output would not fit in the memory
+  // budget: the object's pointer and what it would have needed.
+  std::optional<Remark> refusal;
+  std::vector<Remark> warnings;    // why it made no copy, which sources it dropped
 };
 
 struct BuildResult {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/input_error.h"
+#include "app/object_report.h"
 #include "app/svg/svg_import.h"
 #include "host/core_interface.h"
 #include "host/utf8.h"
@@ -157,6 +158,7 @@ BuildResult EvaluateScene(TimeValue t) {
   GetCOREInterface()->SetTime(t);
   BuildResult result;
   result.time = t;
+  int index = 0;
   for (INode* node : TressorNodes()) {
     node->EvalWorldState(t);
     auto* obj = static_cast<Tressor*>(node->GetObjectRef());
@@ -173,6 +175,9 @@ BuildResult EvaluateScene(TimeValue t) {
     for (const ZR_Shape_Orders& e : obj->shapeOrders)
       r.copies.push_back(CopyRecord{e.copyIndex, e.sectionIndex, e.order, e.shapeIndex, e.splineIndex, e.placement});
     r.interp = obj->shape.interp;
+    const std::string where = "/tressors/" + std::to_string(index++);
+    r.refusal = BuildRefusal(*obj, where);
+    r.warnings = BuildWarnings(*obj, where, t);
     result.objects.push_back(std::move(r));
   }
   return result;

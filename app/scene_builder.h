@@ -24,8 +24,10 @@ void BuildHostScene(const SceneDesc& scene);
 // The Tressor objects of the host's scene, in node order.
 std::vector<INode*> TressorNodes();
 
-// Evaluates every Tressor at t (the scene's time moves to t) and gathers what it made. The
-// result points into the objects: it is valid until the scene changes.
+// Evaluates every Tressor at t (the scene's time moves to t) and gathers what it made, with
+// the refusals and warnings of app/object_report.h; object N (in node order, which for a
+// scene file is the order of its "tressors") is "/tressors/N" there. The result points into
+// the objects: it is valid until the scene changes.
 BuildResult EvaluateScene(TimeValue t);
 
 // The node transform from a scene file's translation, Euler XYZ rotation and scale.

@@ -12,6 +12,16 @@ void ZR_Flow_builder::Initialise(TimeValue t, TR_ParamReader* snap) {
   Destroy();
   snapshot = snap;
   time = t;
+  refusal.reset();
+  reservation.Release();
+}
+
+bool ZR_Flow_builder::Admit(const ZR_Output_estimate& e, ZR_Build_refusal::Stage stage) {
+  MemoryBudget& budget = TheMemoryBudget();
+  reservation.Release();
+  if (budget.Reserve(e.Bytes(), reservation)) return true;
+  refusal = ZR_Build_refusal{stage, e, budget.Available()};
+  return false;
 }
 
 void ZR_Flow_builder::Build(TimeValue t, BezierShape& output, TR_ParamReader* snap, BezierShape& keyCopies,
@@ -22,7 +32,9 @@ void ZR_Flow_builder::Build(TimeValue t, BezierShape& output, TR_ParamReader* sn
   snapshot->Refresh(time);
   if (!AcquirePath()) return;  // no path: nothing is made
   ShapeStage();
+  if (!Admit(EstimateSections(*flowPath, shapes), ZR_Build_refusal::Sections)) return;
   SectionStage();
+  if (!Admit(EstimateCopies(*flowPath, shapes, sections), ZR_Build_refusal::Output)) return;
 
   // The first key of every path spline, then section by section its morphs and end keys.
   int pathSpline = -1;

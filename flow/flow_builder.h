@@ -1,19 +1,27 @@
 #pragma once
 // ZR_Flow_builder: one evaluation of the flow. Build runs the pipeline
-//   refresh -> path -> shapes -> sections -> key copies and morphs -> placement
-//   -> modulation -> emission
+//   refresh -> path -> shapes -> (budget) -> sections -> (budget) -> key copies and morphs
+//   -> placement -> modulation -> emission
 // and leaves `flowPath` and `copies` for the caller to read before the builder is destroyed.
+//
+// Budget: before the sections and again before the copies are made, the memory they will
+// take is estimated (flow/output_estimate.h) and reserved in the host's memory budget. A
+// build that does not fit stops there with no copy made and `refusal` set; a build that
+// fits leaves its bytes in `reservation`, which the caller keeps as long as the output.
 //
 // Ownership: the builder owns `flowPath` when `ownsPath` is set, the snapshot of every shape
 // record with `owned` set, both shape records of every section (each with its own snapshot),
 // and the spline of every copy with `owned` set. It never modifies or deletes what it takes
 // from the parameter snapshot. Every spline given to an output shape is a fresh copy.
 
+#include <optional>
 #include <vector>
 
 #include "flow/flow_records.h"
+#include "flow/output_estimate.h"
 #include "flow/path_sampling.h"
 #include "host/bezier_shape.h"
+#include "host/memory_budget.h"
 #include "host/tab.h"
 #include "host/time.h"
 
@@ -61,9 +69,14 @@ class ZR_Flow_builder {
   Tab<ZR_Spline> copies;
   TR_ParamReader* snapshot = nullptr;
   TimeValue time = 0;
+  std::optional<ZR_Build_refusal> refusal;  // set when the budget refused the build
+  MemoryReservation reservation;             // the bytes of a build the budget admitted
 
  private:
   void Initialise(TimeValue t, TR_ParamReader* snap);
+  // Replaces the reservation by one of e's bytes; false, with `refusal` set, when the
+  // budget has not that much left.
+  bool Admit(const ZR_Output_estimate& e, ZR_Build_refusal::Stage stage);
   // Appends `r` (which must hold a spline) when it can be located, handing the spline to the
   // table; deletes the spline otherwise. Returns the appended element or null.
   ZR_Spline* AppendLocated(ZR_Spline& r);

@@ -10,6 +10,9 @@
 class SplineShape;
 class Spline3D;
 
+// The most morphs one spline pair of a section makes.
+inline constexpr int kMaxMorphsPerPair = 100000;
+
 // One source shape as the flow uses it.
 struct ZR_Shape_for_flow {
   SplineShape* shape = nullptr;  // private snapshot of the source at the build time

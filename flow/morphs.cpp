@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kMaxMorphs = 100000;  // per spline pair of a section
-
 struct BlendEnds {
   Point3 rotation, offsetVector, alignOffset;
 };
@@ -36,7 +34,7 @@ SplineKnot BlendKnot(const SplineKnot& k1, const SplineKnot& k2, float w) {
 void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair) {
   const ZR_Flow_section& sec = sections[section];
   const ZR_flow_values& v = snapshot->current;
-  const int N = std::min(std::max(n, 0), kMaxMorphs);
+  const int N = std::min(std::max(n, 0), kMaxMorphsPerPair);
   if (N == 0) return;
 
   Spline3D w1(a), w2(b);  // working copies: a and b belong to the section's snapshots

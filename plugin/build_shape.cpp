@@ -2,6 +2,7 @@
 // table, the path copy, the bounds shape, and the alignment of the node to its path.
 
 #include <numbers>
+#include <utility>
 
 #include "flow/flow_builder.h"
 #include "host/core_interface.h"
@@ -50,6 +51,20 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   // 5.
   rebuildPending = false;
   if (pathWatcher != nullptr) pathWatcher->changed = false;
+  // A path or sources too large to evaluate within the memory budget: nothing is made. No
+  // watcher follows the nodes then, so the next evaluation asks again.
+  outputReservation.Release();
+  inputsReservation.Release();
+  buildRefusal = ReserveInputs(t);
+  if (buildRefusal) {
+    rebuildPending = true;
+    shapeOrders.ZeroCount();
+    for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) b->NewShape();
+    ivalid = NEVER;
+    AlignToPath(t);  // also closes the object's pending undo step, as every build does
+    NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+    return;
+  }
   reader->evaluating = true;
   // 6.
   reader->SetParamBlock(pblock2);
@@ -74,6 +89,8 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
     builder.BuildPathOnly(t, out, reader, keyCopies, selectedCopies);
   else
     builder.Build(t, out, reader, keyCopies, selectedCopies);
+  buildRefusal = builder.refusal;
+  outputReservation = std::move(builder.reservation);
   // 13.
   Matrix3 turn;
   turn.RotateY(kQuarterTurn);
@@ -124,6 +141,23 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   // 22 to 24.
   AlignToPath(t);
   NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+}
+
+std::optional<ZR_Build_refusal> Tressor::ReserveInputs(TimeValue t) {
+  if (pblock2 == nullptr) return std::nullopt;
+  Tab<const BezierShape*> inputs;
+  // Spline shapes and procedural splines (another Tressor among them) hold their shape.
+  auto add = [&](INode* node) {
+    Object* obj = node != nullptr ? node->GetObjectRef() : nullptr;
+    if (auto* s = dynamic_cast<SplineShape*>(obj)) inputs.Append(&s->shape);
+    else if (auto* p = dynamic_cast<SimpleSpline*>(obj)) inputs.Append(&p->shape);
+  };
+  add(pblock2->GetINode(pb_path, t));
+  for (int k = 0; k < pblock2->Count(pb_NodeList); ++k) add(pblock2->GetINode(pb_NodeList, t, k));
+  const ZR_Output_estimate e = EstimateEvaluation(inputs);
+  MemoryBudget& budget = TheMemoryBudget();
+  if (budget.Reserve(e.Bytes(), inputsReservation)) return std::nullopt;
+  return ZR_Build_refusal{ZR_Build_refusal::Inputs, e, budget.Available()};
 }
 
 void Tressor::AlignToPath(TimeValue t) {

@@ -8,9 +8,12 @@
 // gone (it is kept with the node's handle and looked up again).
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "flow/output_estimate.h"
 #include "host/graphics_types.h"
+#include "host/memory_budget.h"
 #include "host/simple_spline.h"
 #include "host/tab.h"
 #include "params/param_reader.h"
@@ -66,6 +69,9 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   // Steps (-1 when adaptive) and optimize of the interpolation block into `shape` and the
   // two display shapes.
   void ReadInterpolation(TimeValue t, BezierShape& shape);
+  // Reserves what evaluating the path and the sources takes (flow/output_estimate.h) in
+  // `inputsReservation`; a refusal when the memory budget has not that much left.
+  std::optional<ZR_Build_refusal> ReserveInputs(TimeValue t);
   // Moves the object's node onto its path node when LinkToSpline is on.
   void AlignToPath(TimeValue t);
 
@@ -128,6 +134,11 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   bool readyForDisplay = false;
   IParamBlock2* pblock2 = nullptr;
   BezierShape keyCopies, selectedCopies, boundsShape;
+  // Set when the last build made nothing because its output would not fit in the host's
+  // memory budget; cleared by the next build.
+  std::optional<ZR_Build_refusal> buildRefusal;
+  MemoryReservation inputsReservation;  // the budget's bytes for the evaluated path and sources
+  MemoryReservation outputReservation;  // and for the output of the last build
 
  protected:
   void SetReference(int i, ReferenceTarget* target) override;
