@@ -38,6 +38,12 @@ void TR_ParamReader::Refresh(TimeValue t) {
   previousNodes = nodes;
   if (pblock == nullptr) return;
   ReadBlock(t);
+  // The Path rollout shows what was read: an undo or a script may have changed the path or
+  // the link since the person last touched them.
+  if (owner != nullptr) {
+    owner->UpdatePathLabel();
+    owner->ShowLinkToSpline(current.linkToSpline != 0);
+  }
   SyncNodes(t);
   DetectChanges();
   // The vertex count of the selected node may have changed with its evaluation; the other

@@ -30,6 +30,8 @@ class TR_Owner {
   virtual void NodeItemChanged(int position) { (void)position; }
   // The Path rollout shows the path node's name again.
   virtual void UpdatePathLabel() {}
+  // The Path rollout's link check box shows the link switch (nothing while it is closed).
+  virtual void ShowLinkToSpline(bool on) { (void)on; }
   // The Transform rollout's vertex label shows the selected node's vertex count again
   // (nothing while the rollout is closed).
   virtual void UpdateVertexLabel() {}

@@ -282,6 +282,8 @@ void Tressor::EnableModulationControls(bool on) { EnableModulationRolloutControl
 
 void Tressor::UpdatePathLabel() { ::UpdatePathLabel(*this); }
 
+void Tressor::ShowLinkToSpline(bool on) { ::ShowLinkToSpline(*this, on); }
+
 void Tressor::UpdateVertexLabel() { ::UpdateVertexLabel(this); }
 
 void Tressor::RolloutEvaluate(TimeValue t) {

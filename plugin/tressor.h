@@ -110,6 +110,7 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   void NodeItemChanged(int position) override;
   void EnableModulationControls(bool on) override;
   void UpdatePathLabel() override;
+  void ShowLinkToSpline(bool on) override;
   void UpdateVertexLabel() override;
   void SameShapeAxisChanged() override;
 

@@ -90,6 +90,12 @@ void UpdatePathLabel(TR_RolloutOwner& o) {
   if (text != shown) SetDlgItemTextW(snap->pathRollout, kLabel, text.c_str());
 }
 
+void ShowLinkToSpline(TR_RolloutOwner& o, bool on) {
+  TR_ParamReader* snap = o.RolloutSnapshot();
+  if (snap == nullptr || snap->pathRollout == nullptr) return;
+  CheckDlgButton(snap->pathRollout, kLinkCheck, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void SetPathNode(TR_RolloutOwner& o, INode* node) {
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();

@@ -24,6 +24,8 @@ class TressorPathDlgProc : public ParamMap2UserDlgProc {
 // Reads the path node into the snapshot and, while the rollout is open, shows its name (or
 // "no path selected") in the label; an unchanged text is not written again.
 void UpdatePathLabel(TR_RolloutOwner& o);
+// Check box 1013 shows `on` while the rollout is open.
+void ShowLinkToSpline(TR_RolloutOwner& o, bool on);
 // The path becomes `node` (null removes it); the snapshot and the label follow.
 void SetPathNode(TR_RolloutOwner& o, INode* node);
 // The label's text for a path node: its name, at most 199 characters.

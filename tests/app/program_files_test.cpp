@@ -27,7 +27,7 @@ const char* kScene = R"({"format": "tressor-scene", "version": 1,
   "nodes": [
     {"name": "Square", "shape": {"splines": [{"closed": true, "knots": [
       {"point": [-5, -5, 0]}, {"point": [5, -5, 0]}, {"point": [5, 5, 0]}, {"point": [-5, 5, 0]}]}]}},
-    {"name": "Logo", "svg": {"file": "logo.svg"}}
+    {"name": "Logo", "svg": {"file": "logo.svg"}, "transform": {"position": [100, 0, 0]}}
   ],
   "tressors": [{"name": "T", "sources": ["Square", "Logo"], "params": {"Density": 50}}]})";
 

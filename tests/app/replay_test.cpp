@@ -431,8 +431,10 @@ TEST_F(Replay, UndoingLinkToPathBringsTheObjectBack) {
   EXPECT_EQ(s[1]["undo"], json::array({"Select", "Tressor edit"}));
   EXPECT_EQ(NodeNamed(s[2], "T")["position"], home);
   EXPECT_EQ(s[2]["tressors"][0]["params"]["LinkToSpline"], 0);
+  EXPECT_EQ(s[2]["rollouts"]["Path"]["controls"]["1013"]["checked"], false);  // the box follows
   EXPECT_EQ(s[2]["undo"], json::array({"Select"}));
   EXPECT_EQ(NodeNamed(s[3], "T")["position"], onPath);
+  EXPECT_EQ(s[3]["rollouts"]["Path"]["controls"]["1013"]["checked"], true);
 }
 
 // Undoing every step of a session with the object linked to its path gives back the scene
