@@ -11,6 +11,7 @@
 #include "app/param_values.h"
 #include "host/param_desc.h"
 #include "host/spline_knot.h"
+#include "host/utf8.h"
 #include "params/param_ids.h"
 #include "params/params_block.h"
 
@@ -19,14 +20,6 @@ namespace tressor {
 namespace {
 
 using nlohmann::json;
-
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s.push_back(static_cast<char>(c));
-  return s;
-}
-
-std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 // Faults are JsonErrors at a JSON pointer; ReadSceneJson names the file. Lists that may be
 // long (knots, keys) read each element with pointers relative to it and put the element's
@@ -171,7 +164,7 @@ class Reader {
     std::vector<std::pair<size_t, std::string>> close;
     for (const ParamDef& d : TressorParamsDesc().params) {
       if (IsPerNodeParam(d.id) != perNode) continue;
-      const std::string candidate = Narrow(ParamTableName(d.id));
+      const std::string candidate = Utf8FromWide(ParamTableName(d.id));
       size_t dist = Distance(name, candidate);
       if (dist <= std::max<size_t>(2, name.size() / 3)) close.emplace_back(dist, candidate);
     }
@@ -183,7 +176,7 @@ class Reader {
   }
 
   ParamSetting Param(const std::string& name, const json& v, const std::string& at, bool perNode) const {
-    const ParamID id = ParamIDFromTableName(Widen(name));
+    const ParamID id = ParamIDFromTableName(WideFromUtf8(name));
     const ParamDef* def = id < 0 ? nullptr : TressorParamsDesc().GetParamDefByID(id);
     if (def == nullptr || id == pb_NodeList || id == pb_path || id == pb_ExplodeNodes || id == pb_ExplodeGroup)
       Fail(at, "unknown parameter \"" + name + "\"" + Suggest(name, perNode));
