@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +28,10 @@ std::string FrameOutOfRange(const char* option, double frame, double frameRate) 
 std::optional<OutputFormat> FormatForOutput(const std::string& path, const std::optional<OutputFormat>& given) {
   if (given) return given;
   if (path == "-") return OutputFormat::Json;
+  // A device, FIFO or socket that is there is written in place like standard output, and
+  // its name says nothing of a format.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return OutputFormat::Json;
   std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".json") return OutputFormat::Json;

@@ -26,7 +26,8 @@ std::optional<TimeValue> FrameTicks(double frame, double frameRate);
 std::string FrameOutOfRange(const char* option, double frame, double frameRate);
 
 // The format of an output: `given` when given, else from the name's extension (.json, .svg
-// or .obj, in any case); standard output ("-") is JSON. nullopt for any other name.
+// or .obj, in any case); standard output ("-") and a device, FIFO or socket that is there
+// are JSON. nullopt for any other name.
 std::optional<OutputFormat> FormatForOutput(const std::string& path, const std::optional<OutputFormat>& given);
 
 // "tressor: PATH: the output's name ends in none of .json, .svg, .obj", for a name that

@@ -101,8 +101,9 @@ int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    std::cerr << "tressor: " << e.what() << "\n(\"tressor help COMMAND\" tells what a command takes)\n";
+    return 2;
   }
   auto formatOf = [](std::string name) -> std::optional<tressor::OutputFormat> {
     if (name.empty()) return std::nullopt;

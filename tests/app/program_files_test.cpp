@@ -114,7 +114,7 @@ TEST_F(ProgramFiles, HostileTargetsAndInputs) {
       // Outputs.
       {"a FIFO that nothing reads is refused at once", Fifo, with(build, {"out", "--format", "json"}), 1,
        "tressor: out: write: No such device or address: nothing reads from it\n", {"out: FIFO"}},
-      {"a FIFO with a reader is written in place", Fifo, with(build, {"out", "--format", "json"}), 0, "",
+      {"a FIFO with a reader is written in place, as JSON", Fifo, with(build, {"out"}), 0, "",
        {"out: FIFO"}, false, "", true},
       {"a chain of links: the file at its end is replaced, the links kept",
        [](const fs::path& d) {
@@ -129,8 +129,8 @@ TEST_F(ProgramFiles, HostileTargetsAndInputs) {
        with(build, {"d.json"}), 1, "tressor: d.json: write: Is a directory", {"d.json/"}},
       {"a missing folder is refused", Nothing, with(build, {"no/out.json"}), 1,
        "tressor: no/out.json: write: No such file or directory: there is no folder no", {}},
-      {"a device like /dev/full reports the full device",
-       [](const fs::path& d) { filetest::MakeDevice(d / "full", 1, 7); }, with(build, {"full", "--format", "json"}), 1,
+      {"a device like /dev/full reports the full device (a device needs no --format)",
+       [](const fs::path& d) { filetest::MakeDevice(d / "full", 1, 7); }, with(build, {"full"}), 1,
        "tressor: full: write: No space left on device", {"full: device"}, true},
       {"a device like /dev/null is written, not replaced",
        [](const fs::path& d) { filetest::MakeDevice(d / "null", 1, 3); }, with(build, {"null", "--format", "json"}), 0,
