@@ -9,6 +9,7 @@
 
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
+#include "host/memory_budget.h"
 #include "host/scene_file.h"
 
 namespace {
@@ -29,6 +30,13 @@ std::string Saved() {
 }
 
 }  // namespace
+
+// Builds that would pass the fuzzer's memory limit are refused by the budget, as the program
+// refuses them, rather than reported as running out of memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TheMemoryBudget().SetLimit(uint64_t{256} << 20);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string seed = [] {
