@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <type_traits>
 
 #include "host/hold.h"
@@ -19,12 +20,13 @@ PB2Value Lerp(int baseType, const PB2Value& a, const PB2Value& b, float f) {
 }  // namespace
 
 // The state of one parameter before a change, and after it once undone. Node values are
-// held as references of this object, so a node deleted meanwhile simply comes back empty;
-// the block itself is reference 0, so a block deleted meanwhile makes the step a no-op.
+// held as references of this object, one for each node however often it occurs, so a node
+// deleted meanwhile simply comes back empty. The block is followed through its liveness
+// token rather than a reference, so that a block with many recorded changes does not send
+// each of its messages to all of them; a block deleted meanwhile makes the step a no-op.
 class ParamRestore : public RestoreObj, public ReferenceMaker {
  public:
-  ParamRestore(IParamBlock2* block, ParamID id) : id_(id) {
-    ReplaceReference(0, block);
+  ParamRestore(IParamBlock2* block, ParamID id) : block_(block->alive_), id_(id) {
     before_ = Capture(block->Get(id));
   }
   ~ParamRestore() override { DeleteAllRefsFromMe(); }
@@ -33,7 +35,6 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     IParamBlock2* block = Block();
     if (block == nullptr) return;
     if (isUndo) {
-      Release(after_);  // an earlier undo of this step kept its own copy
       after_ = Capture(block->Get(id_));
       hasAfter_ = true;
     }
@@ -52,7 +53,18 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     int nodeRef = -1;  // reference of this object holding the node
   };
 
-  IParamBlock2* Block() const { return static_cast<IParamBlock2*>(HeldReference(0)); }
+  IParamBlock2* Block() const { return *block_; }
+
+  // The reference of this object that holds `node`, made on first use.
+  int NodeRef(INode* node) {
+    auto [it, added] = nodeRefs_.try_emplace(node, nextRef_);
+    if (added || HeldReference(it->second) != node) {
+      // A node deleted meanwhile keeps its empty reference; another at its address gets its own.
+      it->second = nextRef_++;
+      ReplaceReference(it->second, node);
+    }
+    return it->second;
+  }
 
   std::vector<Saved> Capture(const IParamBlock2::Param& p) {
     std::vector<Saved> out;
@@ -60,19 +72,10 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     for (const IParamBlock2::Element& e : p.elements) {
       Saved s{e.value, e.control, -1};
       s.value.n = nullptr;
-      if (e.value.n != nullptr) {
-        s.nodeRef = nextRef_++;
-        ReplaceReference(s.nodeRef, e.value.n);
-      }
+      if (e.value.n != nullptr) s.nodeRef = NodeRef(e.value.n);
       out.push_back(s);
     }
     return out;
-  }
-
-  void Release(std::vector<Saved>& state) {
-    for (Saved& s : state)
-      if (s.nodeRef >= 0) DeleteReference(s.nodeRef);
-    state.clear();
   }
 
   void Apply(IParamBlock2& block, const std::vector<Saved>& state) {
@@ -100,10 +103,12 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     block.Changed(id_);
   }
 
+  std::shared_ptr<IParamBlock2*> block_;
+  std::map<INode*, int> nodeRefs_;  // a node held by this object, and its reference
+  int nextRef_ = 0;
   ParamID id_;
   std::vector<Saved> before_, after_;
   bool hasAfter_ = false;
-  int nextRef_ = 1;
 };
 
 IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_(desc), owner_(owner) {
@@ -120,6 +125,7 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_
 }
 
 IParamBlock2::~IParamBlock2() {
+  *alive_ = nullptr;
   DeleteAllRefsToMe();
   DeleteAllRefsFromMe();
 }
