@@ -47,10 +47,17 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
   WStr Description() const override { return WStr(L"parameter"); }
 
  private:
+  // One element as stored: its value without the node, which a reference holds.
   struct Saved {
-    PB2Value value;
-    Control control;
-    int nodeRef = -1;  // reference of this object holding the node
+    float f;
+    int i;
+    Point3 p;
+    int nodeRef;  // reference of this object holding the node, -1 for none
+  };
+  // A parameter's elements; the keys of the few animated ones apart.
+  struct State {
+    std::vector<Saved> elements;
+    std::vector<std::pair<size_t, Control>> controls;  // by element, ascending
   };
 
   IParamBlock2* Block() const { return *block_; }
@@ -66,30 +73,31 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     return it->second;
   }
 
-  std::vector<Saved> Capture(const IParamBlock2::Param& p) {
-    std::vector<Saved> out;
-    out.reserve(p.elements.size());
+  State Capture(const IParamBlock2::Param& p) {
+    State out;
+    out.elements.reserve(p.elements.size());
     for (const IParamBlock2::Element& e : p.elements) {
-      Saved s{e.value, e.control, -1};
-      s.value.n = nullptr;
-      if (e.value.n != nullptr) s.nodeRef = NodeRef(e.value.n);
-      out.push_back(s);
+      if (!e.control.keys.empty()) out.controls.emplace_back(out.elements.size(), e.control);
+      out.elements.push_back({e.value.f, e.value.i, e.value.p, e.value.n != nullptr ? NodeRef(e.value.n) : -1});
     }
     return out;
   }
 
-  void Apply(IParamBlock2& block, const std::vector<Saved>& state) {
+  void Apply(IParamBlock2& block, const State& state) {
     IParamBlock2::Param& p = block.Get(id_);
     const size_t oldCount = p.elements.size();
     for (IParamBlock2::Element& e : p.elements) block.StoreNode(e, nullptr);
     p.elements.clear();
-    for (const Saved& s : state) {
+    p.elements.reserve(state.elements.size());
+    for (const Saved& s : state.elements) {
       IParamBlock2::Element e;
-      e.value = s.value;
-      e.control = s.control;
+      e.value.f = s.f;
+      e.value.i = s.i;
+      e.value.p = s.p;
       p.elements.push_back(e);
       if (s.nodeRef >= 0) block.StoreNode(p.elements.back(), static_cast<INode*>(HeldReference(s.nodeRef)));
     }
+    for (const auto& [at, control] : state.controls) p.elements[at].control = control;
     if (PBAccessor* a = p.def->accessor) {
       if (IsTabType(p.def->type) && oldCount != p.elements.size()) {
         a->TabChanged(tab_setcount, nullptr, block.GetOwner(), id_, 0, static_cast<int>(p.elements.size()));
@@ -107,7 +115,7 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
   std::map<INode*, int> nodeRefs_;  // a node held by this object, and its reference
   int nextRef_ = 0;
   ParamID id_;
-  std::vector<Saved> before_, after_;
+  State before_, after_;
   bool hasAfter_ = false;
 };
 
