@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <type_traits>
 
 #include "host/hold.h"
@@ -19,12 +20,13 @@ PB2Value Lerp(int baseType, const PB2Value& a, const PB2Value& b, float f) {
 }  // namespace
 
 // The state of one parameter before a change, and after it once undone. Node values are
-// held as references of this object, so a node deleted meanwhile simply comes back empty;
-// the block itself is reference 0, so a block deleted meanwhile makes the step a no-op.
+// held as references of this object, one for each node however often it occurs, so a node
+// deleted meanwhile simply comes back empty. The block is followed through its liveness
+// token rather than a reference, so that a block with many recorded changes does not send
+// each of its messages to all of them; a block deleted meanwhile makes the step a no-op.
 class ParamRestore : public RestoreObj, public ReferenceMaker {
  public:
-  ParamRestore(IParamBlock2* block, ParamID id) : id_(id) {
-    ReplaceReference(0, block);
+  ParamRestore(IParamBlock2* block, ParamID id) : block_(block->alive_), id_(id) {
     before_ = Capture(block->Get(id));
   }
   ~ParamRestore() override { DeleteAllRefsFromMe(); }
@@ -33,7 +35,6 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     IParamBlock2* block = Block();
     if (block == nullptr) return;
     if (isUndo) {
-      Release(after_);  // an earlier undo of this step kept its own copy
       after_ = Capture(block->Get(id_));
       hasAfter_ = true;
     }
@@ -46,47 +47,57 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
   WStr Description() const override { return WStr(L"parameter"); }
 
  private:
+  // One element as stored: its value without the node, which a reference holds.
   struct Saved {
-    PB2Value value;
-    Control control;
-    int nodeRef = -1;  // reference of this object holding the node
+    float f;
+    int i;
+    Point3 p;
+    int nodeRef;  // reference of this object holding the node, -1 for none
+  };
+  // A parameter's elements; the keys of the few animated ones apart.
+  struct State {
+    std::vector<Saved> elements;
+    std::vector<std::pair<size_t, Control>> controls;  // by element, ascending
   };
 
-  IParamBlock2* Block() const { return static_cast<IParamBlock2*>(HeldReference(0)); }
+  IParamBlock2* Block() const { return *block_; }
 
-  std::vector<Saved> Capture(const IParamBlock2::Param& p) {
-    std::vector<Saved> out;
-    out.reserve(p.elements.size());
+  // The reference of this object that holds `node`, made on first use.
+  int NodeRef(INode* node) {
+    auto [it, added] = nodeRefs_.try_emplace(node, nextRef_);
+    if (added || HeldReference(it->second) != node) {
+      // A node deleted meanwhile keeps its empty reference; another at its address gets its own.
+      it->second = nextRef_++;
+      ReplaceReference(it->second, node);
+    }
+    return it->second;
+  }
+
+  State Capture(const IParamBlock2::Param& p) {
+    State out;
+    out.elements.reserve(p.elements.size());
     for (const IParamBlock2::Element& e : p.elements) {
-      Saved s{e.value, e.control, -1};
-      s.value.n = nullptr;
-      if (e.value.n != nullptr) {
-        s.nodeRef = nextRef_++;
-        ReplaceReference(s.nodeRef, e.value.n);
-      }
-      out.push_back(s);
+      if (!e.control.keys.empty()) out.controls.emplace_back(out.elements.size(), e.control);
+      out.elements.push_back({e.value.f, e.value.i, e.value.p, e.value.n != nullptr ? NodeRef(e.value.n) : -1});
     }
     return out;
   }
 
-  void Release(std::vector<Saved>& state) {
-    for (Saved& s : state)
-      if (s.nodeRef >= 0) DeleteReference(s.nodeRef);
-    state.clear();
-  }
-
-  void Apply(IParamBlock2& block, const std::vector<Saved>& state) {
+  void Apply(IParamBlock2& block, const State& state) {
     IParamBlock2::Param& p = block.Get(id_);
     const size_t oldCount = p.elements.size();
     for (IParamBlock2::Element& e : p.elements) block.StoreNode(e, nullptr);
     p.elements.clear();
-    for (const Saved& s : state) {
+    p.elements.reserve(state.elements.size());
+    for (const Saved& s : state.elements) {
       IParamBlock2::Element e;
-      e.value = s.value;
-      e.control = s.control;
+      e.value.f = s.f;
+      e.value.i = s.i;
+      e.value.p = s.p;
       p.elements.push_back(e);
       if (s.nodeRef >= 0) block.StoreNode(p.elements.back(), static_cast<INode*>(HeldReference(s.nodeRef)));
     }
+    for (const auto& [at, control] : state.controls) p.elements[at].control = control;
     if (PBAccessor* a = p.def->accessor) {
       if (IsTabType(p.def->type) && oldCount != p.elements.size()) {
         a->TabChanged(tab_setcount, nullptr, block.GetOwner(), id_, 0, static_cast<int>(p.elements.size()));
@@ -100,10 +111,12 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
     block.Changed(id_);
   }
 
+  std::shared_ptr<IParamBlock2*> block_;
+  std::map<INode*, int> nodeRefs_;  // a node held by this object, and its reference
+  int nextRef_ = 0;
   ParamID id_;
-  std::vector<Saved> before_, after_;
+  State before_, after_;
   bool hasAfter_ = false;
-  int nextRef_ = 1;
 };
 
 IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_(desc), owner_(owner) {
@@ -120,6 +133,7 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_
 }
 
 IParamBlock2::~IParamBlock2() {
+  *alive_ = nullptr;
   DeleteAllRefsToMe();
   DeleteAllRefsFromMe();
 }

@@ -137,6 +137,8 @@ class IParamBlock2 : public ReferenceTarget {
 
   ParamBlockDesc2* desc_;
   ReferenceMaker* owner_;
+  // Points to this block while it lives; undo records of its changes hold a copy.
+  std::shared_ptr<IParamBlock2*> alive_ = std::make_shared<IParamBlock2*>(this);
   std::vector<Param> params_;
   ParamID lastNotify_ = -1;
   int nextSlot_ = 0;

@@ -1,5 +1,7 @@
 #include "host/param_desc.h"
 
+#include <algorithm>
+
 #include "host/param_map.h"
 
 namespace {
@@ -11,9 +13,26 @@ ParamDimension* stdWorldDim = &worldDimension;
 ParamBlockDesc2::ParamBlockDesc2(BlockID id, std::wstring name, int localName, ClassDesc2* owner, uint16_t f,
                                  int v, int ref, std::vector<ParamMapDesc> m, std::vector<ParamDef> p)
     : ID(id), internalName(std::move(name)), localNameID(localName), classDesc(owner), flags(f), version(v),
-      refNo(ref), maps(std::move(m)), params(std::move(p)) {}
+      refNo(ref), maps(std::move(m)), params(std::move(p)) {
+  if (params.empty()) return;
+  int lo = params[0].id, hi = params[0].id;
+  for (const ParamDef& d : params) {
+    lo = std::min<int>(lo, d.id);
+    hi = std::max<int>(hi, d.id);
+  }
+  constexpr int kMaxSpan = 1 << 16;
+  if (hi - lo >= kMaxSpan) return;  // sparse IDs: found by the scan
+  firstID_ = lo;
+  indexByID_.assign(static_cast<size_t>(hi - lo + 1), -1);
+  for (int i = Count() - 1; i >= 0; --i) indexByID_[static_cast<size_t>(params[static_cast<size_t>(i)].id - lo)] = i;
+}
 
 int ParamBlockDesc2::IDtoIndex(ParamID id) const {
+  const long slot = static_cast<long>(id) - firstID_;
+  if (slot >= 0 && slot < static_cast<long>(indexByID_.size())) {
+    const int i = indexByID_[static_cast<size_t>(slot)];
+    if (i >= 0 && i < Count() && params[static_cast<size_t>(i)].id == id) return i;
+  }
   for (int i = 0; i < Count(); ++i)
     if (params[static_cast<size_t>(i)].id == id) return i;
   return -1;

@@ -164,4 +164,11 @@ class ParamBlockDesc2 {
   // map's rollout is open, its map takes the procedure at once (and releases the one it
   // had); the next rollout of the map is made with it.
   void SetUserDlgProc(MapID map, ParamMap2UserDlgProc* proc);
+
+ private:
+  // Every read and write of a block looks its parameter up by ID: the index of each ID
+  // (its first definition), from firstID_ on, made with the description. A lookup checks
+  // the definition it finds, so definitions changed later are still found by a scan.
+  std::vector<int> indexByID_;
+  int firstID_ = 0;
 };

@@ -59,15 +59,39 @@ void ReferenceMaker::ForgetTarget(int which) {
 
 ReferenceTarget::~ReferenceTarget() { DeleteAllRefsToMe(); }
 
-void ReferenceTarget::RemoveDependent(ReferenceMaker* m, int which) {
+void ReferenceTarget::AddDependent(ReferenceMaker* m, int which) {
   ++version_;
-  auto it = std::find_if(dependents_.begin(), dependents_.end(),
-                         [&](const Dependent& d) { return d.maker == m && d.which == which; });
-  if (it != dependents_.end()) dependents_.erase(it);
+  slots_[{m, which}] = dependents_.size();
+  ++makers_[m];
+  dependents_.push_back({m, which, dynamic_cast<ReferenceTarget*>(m)});
 }
 
-bool ReferenceTarget::HasDependent(ReferenceMaker* m) const {
-  return std::any_of(dependents_.begin(), dependents_.end(), [&](const Dependent& d) { return d.maker == m; });
+void ReferenceTarget::RemoveDependent(ReferenceMaker* m, int which) {
+  ++version_;
+  auto it = slots_.find({m, which});
+  if (it == slots_.end()) return;
+  dependents_[it->second].maker = nullptr;
+  ++vacant_;
+  slots_.erase(it);
+  if (auto c = makers_.find(m); c != makers_.end() && --c->second == 0) makers_.erase(c);
+  // Places at the end are dropped at once; the others once they are the greater part.
+  while (!dependents_.empty() && dependents_.back().maker == nullptr) {
+    dependents_.pop_back();
+    --vacant_;
+  }
+  if (vacant_ > 16 && vacant_ * 2 > dependents_.size()) Compact();
+}
+
+void ReferenceTarget::Compact() const {
+  if (vacant_ == 0) return;
+  size_t to = 0;
+  for (const Dependent& d : dependents_) {
+    if (d.maker == nullptr) continue;
+    slots_[{d.maker, d.which}] = to;
+    dependents_[to++] = d;
+  }
+  dependents_.resize(to);
+  vacant_ = 0;
 }
 
 bool ReferenceTarget::DependsOn(const ReferenceTarget* other) const {
@@ -99,6 +123,7 @@ void ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID part, R
   // Handlers may add or drop references while the message runs: walk a copy, and skip any
   // maker that stopped depending on this target meanwhile (checked only once the list did
   // change, so long lists of dependents stay linear).
+  Compact();
   const std::vector<Dependent> snapshot = dependents_;
   const uint64_t version = version_;
   for (const Dependent& d : snapshot) {
@@ -106,15 +131,20 @@ void ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID part, R
     PartID p = part;
     RefResult r = d.maker->NotifyRefChanged(changeInt, this, p, message, propagate);
     if (r == REF_STOP || !propagate) continue;
-    auto* t = dynamic_cast<ReferenceTarget*>(d.maker);
+    ReferenceTarget* t = d.asTarget;
     if (t != nullptr && (version_ == version || HasDependent(d.maker))) t->NotifyDependents(changeInt, p, message, propagate);
   }
 }
 
 void ReferenceTarget::DeleteAllRefsToMe() {
   while (!dependents_.empty()) {
-    Dependent d = dependents_.back();
-    dependents_.pop_back();
+    const Dependent d = dependents_.back();
+    if (d.maker == nullptr) {
+      dependents_.pop_back();
+      --vacant_;
+      continue;
+    }
+    RemoveDependent(d.maker, d.which);
     PartID part = PART_ALL;
     d.maker->NotifyRefChanged(FOREVER, this, part, REFMSG_TARGET_DELETED, false);
     // The maker may have dropped or moved that reference while it heard: clear it only if
@@ -124,13 +154,12 @@ void ReferenceTarget::DeleteAllRefsToMe() {
 }
 
 void ReferenceTarget::DeleteRefsToMe(const std::function<bool(ReferenceMaker*, int)>& spare) {
+  Compact();
   const std::vector<Dependent> held = dependents_;
   for (auto it = held.rbegin(); it != held.rend(); ++it) {
     const Dependent d = *it;
     // A maker that dropped the reference meanwhile (or was destroyed) is not looked at.
-    auto now = std::find_if(dependents_.begin(), dependents_.end(),
-                            [&](const Dependent& x) { return x.maker == d.maker && x.which == d.which; });
-    if (now == dependents_.end()) continue;
+    if (!HasDependent(d.maker, d.which)) continue;
     if (spare && spare(d.maker, d.which)) continue;
     RemoveDependent(d.maker, d.which);
     PartID part = PART_ALL;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "host/time.h"
@@ -135,8 +136,12 @@ class ReferenceTarget : public ReferenceMaker {
   void DeleteRefsToMe(const std::function<bool(ReferenceMaker*, int)>& spare);
   void DeleteAllRefs() { DeleteAllRefsToMe(); DeleteAllRefsFromMe(); }
 
-  int NumDependents() const { return static_cast<int>(dependents_.size()); }
-  ReferenceMaker* GetDependent(int i) const { return dependents_[static_cast<size_t>(i)].maker; }
+  int NumDependents() const { return static_cast<int>(dependents_.size() - vacant_); }
+  // The i-th of the references made to this target, oldest first.
+  ReferenceMaker* GetDependent(int i) const {
+    Compact();
+    return dependents_.at(static_cast<size_t>(i)).maker;
+  }
   bool DependsOn(const ReferenceTarget* other) const;
 
   // A copy of this target for `remap`; the base class has none.
@@ -146,19 +151,39 @@ class ReferenceTarget : public ReferenceMaker {
 
  private:
   friend class ReferenceMaker;
+  // One reference made to this target. `asTarget` is the maker seen as a target (null when
+  // it is none), found once when the reference is made: messages pass on through it.
   struct Dependent {
     ReferenceMaker* maker;
     int which;
+    ReferenceTarget* asTarget;
   };
-  void AddDependent(ReferenceMaker* m, int which) {
-    ++version_;
-    dependents_.push_back({m, which});
-  }
+  struct DependentKey {
+    const ReferenceMaker* maker;
+    int which;
+    bool operator==(const DependentKey&) const = default;
+  };
+  struct DependentKeyHash {
+    size_t operator()(const DependentKey& k) const {
+      return std::hash<const void*>()(k.maker) ^ (std::hash<int>()(k.which) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  void AddDependent(ReferenceMaker* m, int which);
   void RemoveDependent(ReferenceMaker* m, int which);
-  bool HasDependent(ReferenceMaker* m) const;
+  bool HasDependent(ReferenceMaker* m) const { return makers_.count(m) != 0; }
+  bool HasDependent(ReferenceMaker* m, int which) const { return slots_.count({m, which}) != 0; }
+  // Drops the places of removed references; indexes of the others change.
+  void Compact() const;
 
   static constexpr int kMaxNotifyDepth = 64;
-  std::vector<Dependent> dependents_;
+  // The references made to this target in the order they were made. A removed reference
+  // leaves its place empty (maker null) until the list is compacted, so that removing one
+  // of many costs the same as removing one of few; `slots_` finds a reference's place and
+  // `makers_` counts the references of each maker.
+  mutable std::vector<Dependent> dependents_;
+  mutable std::unordered_map<DependentKey, size_t, DependentKeyHash> slots_;
+  std::unordered_map<const ReferenceMaker*, int> makers_;
+  mutable size_t vacant_ = 0;
   uint64_t version_ = 0;  // changes whenever a dependent comes or goes
   int depth_ = 0;         // messages of this target under way, nested
 };

@@ -204,6 +204,16 @@ void AddSegmentExtrema(const BezierSegment& s, Box3& box) {
 }  // namespace
 
 void Spline3D::GetBBox(TimeValue, const Matrix3& tm, Box3& box) const {
+  // Shapes are measured over and over in their own frame: that box is kept.
+  if (!tm.IsIdentity()) return CurveBBox(tm, box);
+  if (!boxValid_) {
+    CurveBBox(tm, box_);
+    boxValid_ = true;
+  }
+  box = box_;
+}
+
+void Spline3D::CurveBBox(const Matrix3& tm, Box3& box) const {
   box.Init();
   int segs = Segments();
   if (segs == 0) {

@@ -5,8 +5,8 @@
 // from the last knot back to knot 0. So an open spline of n knots has n - 1 segments
 // (none for n < 2), a closed one n.
 //
-// Geometry cache: segment lengths and the arc-length parameterisation are computed on first
-// use and kept until the spline changes. Every mutating call below drops the cache itself;
+// Geometry cache: segment lengths, the arc-length parameterisation and the box under the
+// identity are computed on first use and kept until the spline changes. Every mutating call below drops the cache itself;
 // InvalidateGeomCache and ComputeBezPoints drop it too, for callers that edit and then say so.
 // Knot and segment indexes outside the spline raise TabIndexError.
 
@@ -87,7 +87,7 @@ class Spline3D {
 
   // Recomputes the handles of auto knots from their neighbours; other knots keep theirs.
   void ComputeBezPoints();
-  void InvalidateGeomCache() { cacheValid_ = false; }
+  void InvalidateGeomCache() { Touch(); }
 
   // Every point and handle times m.
   void Transform(const Matrix3& m);
@@ -115,8 +115,12 @@ class Spline3D {
     }
     return {a.Knot(), a.OutVec(), b.InVec(), b.Knot()};
   }
-  void Touch() { cacheValid_ = false; }
+  void Touch() {
+    cacheValid_ = false;
+    boxValid_ = false;
+  }
   void BuildCache() const;
+  void CurveBBox(const Matrix3& tm, Box3& box) const;
 
   int itype_, dtype_, ptype_;
   bool closed_ = false;
@@ -125,4 +129,6 @@ class Spline3D {
   mutable bool cacheValid_ = false;
   mutable std::vector<ArcLengthTable> arcTables_;
   mutable double totalLength_ = 0.0;
+  mutable bool boxValid_ = false;
+  mutable Box3 box_;  // the box under the identity, while boxValid_
 };

@@ -142,6 +142,11 @@ void TR_ParamReader::SyncNodeElement(TimeValue t, int k) {
   // The shape is new only when this synchronisation evaluated it; otherwise it already
   // carries its transform and is left alone.
   const bool fresh = evaluating;
+  if (evaluating) {
+    if (sourceInputs_.size() < static_cast<size_t>(nodes.Count())) sourceInputs_.resize(static_cast<size_t>(nodes.Count()));
+    // Evaluated earlier in this build from the same inputs: its shape is already finished.
+    if (EvaluatedInPass(sourceInputs_[static_cast<size_t>(k)], SourceInputs(k, node))) return;
+  }
   EvaluateNodeShape(nodes[k].source, node, k);
   if (!nodes[k].source.valid || !fresh) return;
   PostEvaluationTransform(k);

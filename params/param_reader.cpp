@@ -91,13 +91,55 @@ void TR_ParamReader::ReadBlock(TimeValue t) {
   INode* pathNode = nullptr;
   b.GetValue(pb_path, t, pathNode, validity, 0);
 
-  EvaluateNodeShape(v.path, pathNode, -1);
+  if (!evaluating || !EvaluatedInPass(pathInputs_, PathInputs(pathNode))) EvaluateNodeShape(v.path, pathNode, -1);
 
   readInt(pb_Reserved_101, v.reserved101);
   readInt(pb_Reserved_102, v.reserved102);
   readInt(pb_SameShapeAxis, v.sameShapeAxis);
   readInt(pb_SamePivot, v.samePivot);
   b.GetValue(pb_path, t, v.path.node, validity, 0);
+}
+
+void TR_ParamReader::BeginEvaluationPass() {
+  evaluationPass_ = ++passesBegun_;
+  if (evaluationPass_ == 0) evaluationPass_ = ++passesBegun_;  // 0 means no pass
+}
+
+TR_ParamReader::EvaluationInputs TR_ParamReader::PathInputs(INode* node) const {
+  EvaluationInputs in;
+  in.pass = evaluationPass_;
+  in.node = node;
+  in.sceneTime = GetCOREInterface()->GetTime();
+  in.pathAxis = current.pathAxis;
+  return in;
+}
+
+TR_ParamReader::EvaluationInputs TR_ParamReader::SourceInputs(int k, INode* node) const {
+  const ZR_param_values_tab& e = nodes[k];
+  EvaluationInputs in;
+  in.pass = evaluationPass_;
+  in.node = node;
+  in.firstNode = k > 0 ? nodes[0].source.node : nullptr;
+  in.sceneTime = GetCOREInterface()->GetTime();
+  in.pathValid = current.path.valid;
+  in.transformSources = current.transformSources;
+  in.interpType = interpType;
+  in.reverse = e.reverse;
+  in.pivotType = e.pivotType;
+  in.pivotPosition = e.pivotPosition;
+  in.shapeAxis = e.shapeAxis;
+  in.pivotVertex = e.pivotVertex;
+  in.size = e.size;
+  in.rotation = e.rotation;
+  in.offset = e.offset;
+  return in;
+}
+
+bool TR_ParamReader::EvaluatedInPass(EvaluationInputs& slot, const EvaluationInputs& inputs) {
+  if (evaluationPass_ == 0) return false;
+  if (slot == inputs) return true;
+  slot = inputs;
+  return false;
 }
 
 namespace {

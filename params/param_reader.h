@@ -6,6 +6,8 @@
 // `owned` set) and the node watchers. `previous` and `previousNodes` are plain copies made
 // for change detection; nothing is ever deleted through them.
 
+#include <vector>
+
 #include "host/handles.h"
 #include "host/point3.h"
 #include "host/tab.h"
@@ -49,6 +51,13 @@ class TR_ParamReader {
   void ScaleAndTurn(BezierShape& shape, int k);
   void TurnPath(BezierShape& shape);
 
+  // One shape build evaluates every node once. Between BeginEvaluationPass and
+  // EndEvaluationPass a record already evaluated in the pass, for the same node and the same
+  // settings, keeps its shape when the refreshes of the build come to it again; outside a
+  // pass every refresh made while `evaluating` evaluates afresh.
+  void BeginEvaluationPass();
+  void EndEvaluationPass() { evaluationPass_ = 0; }
+
   HWND shapesRollout = nullptr;
   HWND pathRollout = nullptr;
   HWND distributionRollout = nullptr;
@@ -72,7 +81,31 @@ class TR_ParamReader {
   Tab<ZR_orders> orders;
 
  private:
+  // What one evaluation of a node read: a record evaluated in the current pass from the same
+  // inputs is not evaluated again.
+  struct EvaluationInputs {
+    uint32_t pass = 0;
+    INode* node = nullptr;
+    INode* firstNode = nullptr;  // sources after the first are placed relative to it
+    TimeValue sceneTime = 0;
+    int32_t pathValid = 0, transformSources = 0, interpType = 0, pathAxis = 0;
+    int32_t reverse = 0, pivotType = 0, pivotPosition = 0, shapeAxis = 0;
+    float pivotVertex = 0.0f;
+    Point3 size, rotation, offset;
+    bool operator==(const EvaluationInputs&) const = default;
+  };
+  EvaluationInputs SourceInputs(int k, INode* node) const;
+  EvaluationInputs PathInputs(INode* node) const;
+  // True when `inputs` are those of the record's evaluation in this pass; otherwise records
+  // them as the inputs of the evaluation about to be made.
+  bool EvaluatedInPass(EvaluationInputs& slot, const EvaluationInputs& inputs);
+
   void ReadBlock(TimeValue t);
   void DetectChanges();
   void PostEvaluationTransform(int k);
+
+  uint32_t evaluationPass_ = 0;  // 0: outside a pass
+  uint32_t passesBegun_ = 0;
+  EvaluationInputs pathInputs_;
+  std::vector<EvaluationInputs> sourceInputs_;  // by list position
 };

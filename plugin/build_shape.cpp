@@ -66,6 +66,12 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
     return;
   }
   reader->evaluating = true;
+  // The refreshes below evaluate each node once; the pass ends with this build.
+  struct PassGuard {
+    TR_ParamReader& r;
+    ~PassGuard() { r.EndEvaluationPass(); }
+  } pass{*reader};
+  reader->BeginEvaluationPass();
   // 6.
   reader->SetParamBlock(pblock2);
   reader->Refresh(t);

@@ -849,6 +849,28 @@ TEST_F(ParamBlockTest, UndoRecordsDoNotPileUpReferences) {
   }
 }
 
+// Records of changes to a long table stay small in the reference graph: a record holds
+// each node once however often the table names it, and the block's own messages never
+// reach its records.
+TEST_F(ParamBlockTest, RecordsHoldEachNodeOnceAndHearNothingFromTheBlock) {
+  INode* const ns[] = {nodes[2], nodes[2], nodes[2], nodes[2]};
+  block->Append(kNodeTab, 4, ns);
+  const int nodeDependents = nodes[2]->NumDependents(), blockDependents = block->NumDependents();
+  for (int round = 0; round < 3; ++round) {
+    theHold.Begin();
+    block->Append(kNodeTab, 4, ns);
+    theHold.Accept(L"add");
+  }
+  EXPECT_EQ(nodes[2]->NumDependents(), nodeDependents + 3 * 4 + 3) << "12 new elements, 3 records";
+  EXPECT_EQ(block->NumDependents(), blockDependents);
+  for (int round = 0; round < 3; ++round) ASSERT_TRUE(theHold.Undo());
+  ASSERT_EQ(block->Count(kNodeTab), 4);
+  for (int round = 0; round < 3; ++round) ASSERT_TRUE(theHold.Redo());
+  ASSERT_EQ(block->Count(kNodeTab), 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(block->GetINode(kNodeTab, 0, i), nodes[2]) << "element " << i;
+  theHold.Reset();
+}
+
 TEST_F(ParamBlockTest, ChangeOfAReferencedNodeReachesTheBlocksDependents) {
   block->SetValue(kNode, 0, nodes[0]);
   INode* const ns[] = {nodes[2], nodes[3]};

@@ -383,3 +383,44 @@ TEST_F(ReferenceTest, CloneRefHierarchyClonesASharedTargetOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many makers referring to one target, most of them letting go again in an order unlike
+// the one in which they came: the rest are still listed and told in the order they came,
+// including a maker that holds two references and one that comes back.
+TEST_F(ReferenceTest, DependentsThatStayKeepTheirOrderWhenManyLeave) {
+  Item* t = Make("t");
+  std::vector<Item*> makers;
+  for (int i = 0; i < 100; ++i) {
+    makers.push_back(Make("m" + std::to_string(i)));
+    Refer(makers.back(), 0, t);
+  }
+  Refer(makers[10], 1, t);
+  for (int i = 99; i >= 0; --i) {
+    if (i % 10 != 0) {
+      ASSERT_EQ(makers[static_cast<size_t>(i)]->DeleteReference(0), REF_SUCCEED);
+    }
+  }
+  Destroy(makers[30]);
+  Refer(makers[55], 0, t);  // back again, now the last to come
+
+  const std::vector<std::string> expected{"m0", "m10", "m20", "m40", "m50", "m60", "m70", "m80", "m90", "m10", "m55"};
+  ASSERT_EQ(t->NumDependents(), static_cast<int>(expected.size()));
+  for (int i = 0; i < t->NumDependents(); ++i)
+    EXPECT_EQ(static_cast<Item*>(t->GetDependent(i))->Name(), expected[static_cast<size_t>(i)]) << "dependent " << i;
+  t->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE, false);
+  Lines heard;
+  for (const std::string& name : expected) heard.push_back(name + "<t:change");
+  EXPECT_EQ(journal.lines, heard);
+
+  // Going away, the target clears what is left and nothing else.
+  Destroy(t);
+  for (Item* m : makers) {
+    if (Alive(m)) {
+      EXPECT_EQ(m->HeldReference(0), nullptr);
+    }
+  }
+}
+
+}  // namespace
