@@ -225,8 +225,10 @@ void TR_ParamReader::ApplyPivotVertex(BezierShape& b, float vertex) {
     seg %= total;  // wraps around the total segment count, like repeated subtraction
     if (seg < 0) seg += total;
   }
+  // A shape without segments leaves a vertex below 1 naming no segment: no point is found
+  // and the shape stays where it is.
   Point3 p;
-  for (int i = 0; i < b.SplineCount(); ++i) {
+  for (int i = 0; i < b.SplineCount() && seg >= 0; ++i) {
     const Spline3D& s = *b.GetSpline(i);
     if (seg < s.Segments()) {
       p = s.InterpBezier3D(seg, f, interpType);

@@ -185,6 +185,18 @@ TEST_F(SourceEval, APivotVertexPutsItsPointAtTheOrigin) {
   }
 }
 
+// A shape whose splines have no segments (single knots) has no point to name: whatever the
+// vertex, even one below 1 that a damaged scene may hold, the shape stays where it is.
+TEST_F(SourceEval, APivotVertexOfAShapeWithoutSegmentsMovesNothing) {
+  BezierShape shape;
+  shape.AddSpline(new Spline3D(OpenPoly({{3, 4, 0}})));
+  for (float vertex : {1.0f, 0.5f, -7.25f, 2.0f, 1e9f}) {
+    BezierShape b = shape;
+    snap->ApplyPivotVertex(b, vertex);
+    EXPECT_TRUE(b.GetSpline(0)->GetKnotPoint(0).Equals(Point3(3, 4, 0))) << vertex;
+  }
+}
+
 TEST_F(SourceEval, APivotVertexIsTakenAfterReverseAndScale) {
   struct Case {
     int reverse;
