@@ -34,6 +34,7 @@ bool OpenDeletionBracket(Tressor& t) {
 }
 
 void PreDeletion(Tressor& t, Tab<INode*>* nodes) {
+  const UndoBracketGuard guard(t.undo);
   t.deletionInProgress = true;
   // An object not yet evaluated has not looked for its node: it does so now, so that its
   // lists lose the deleted nodes too.

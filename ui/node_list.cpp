@@ -164,6 +164,7 @@ void SelectListItem(TR_RolloutOwner& o, HWND list, int p, bool keepOthers) {
 }
 
 void SetSelectedPosition(TR_RolloutOwner& o, int p, bool keepOthers) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
@@ -176,6 +177,7 @@ void SetSelectedPosition(TR_RolloutOwner& o, int p, bool keepOthers) {
 }
 
 void MoveSelectedNode(TR_RolloutOwner& o, int delta) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr || snap->nodeListView == nullptr || IsReplayingUndo()) return;
@@ -203,6 +205,7 @@ void MoveSelectedNode(TR_RolloutOwner& o, int delta) {
 }
 
 void RemoveSelectedNode(TR_RolloutOwner& o) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
@@ -232,6 +235,7 @@ void OnNodeAppended(TR_RolloutOwner& o, int k) {
 }
 
 void OnNodeRemoved(TR_RolloutOwner& o, int k) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr) return;
@@ -293,6 +297,7 @@ void RefreshNodeItem(TR_RolloutOwner& o, INode* node, int k) {
 }
 
 void RemoveNodeEverywhere(TR_RolloutOwner& o, INode* node) {
+  const UndoBracketGuard guard(o.undo);
   IParamBlock2* block = o.RolloutBlock();
   if (block == nullptr || !IsNodeUsable(node)) return;
   std::vector<int> found;
@@ -312,6 +317,7 @@ void RemoveNodeEverywhere(TR_RolloutOwner& o, INode* node) {
 }
 
 void SelectSourceInScene(TR_RolloutOwner& o) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   if (snap == nullptr || IsReplayingUndo()) return;
   const int s = snap->current.selectedNode;

@@ -50,6 +50,7 @@ void Refresh(TR_RolloutOwner& o) {
 }  // namespace
 
 void ApplyNodeSetting(TR_RolloutOwner& o, int controlID, float value, int p) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr || snap->nodes.Count() == 0) return;
@@ -133,6 +134,7 @@ void ApplyNodeSetting(TR_RolloutOwner& o, int controlID, float value, int p) {
 }
 
 void PropagateShapeAxis(TR_RolloutOwner& o) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr) return;

@@ -36,6 +36,7 @@ bool OwnNodeAloneSelected(TR_RolloutOwner& o) {
 }
 
 void SelectPathInScene(TR_RolloutOwner& o) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   if (snap == nullptr || IsReplayingUndo() || !OwnNodeAloneSelected(o)) return;
   INode* path = snap->current.path.node;
@@ -48,6 +49,7 @@ void SelectPathInScene(TR_RolloutOwner& o) {
 }
 
 void RemovePath(TR_RolloutOwner& o) {
+  const UndoBracketGuard guard(o.undo);
   if (o.RolloutSnapshot() == nullptr || IsReplayingUndo() || !OwnNodeAloneSelected(o)) return;
   BeginUndo(o.undo, true);
   SetPathNode(o, nullptr);
@@ -59,6 +61,7 @@ void RemovePath(TR_RolloutOwner& o) {
 // inside the step, so that undoing the step puts the node back where it was. The step is
 // closed here in both directions, so that an undo always finds it complete.
 void SwitchLink(TR_RolloutOwner& o, HWND hWnd) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;

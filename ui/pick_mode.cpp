@@ -83,6 +83,7 @@ bool PickControlNode::Pick(Interface*, ViewExp* vpt) {
   IParamBlock2* block = owner->RolloutBlock();
   if (node == nullptr || snap == nullptr || block == nullptr) return false;
   TR_RolloutOwner* o = owner;  // ending the mode below keeps the callback's owner
+  const UndoBracketGuard guard(o->undo);
   switch (mode) {
     case kPickReplace: {
       BeginUndo(o->undo, false);

@@ -273,6 +273,7 @@ void UpdateVertexLabel(TR_RolloutOwner& o) {
 }
 
 void CopyPivotToAll(TR_RolloutOwner& o) {
+  const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;

@@ -46,3 +46,25 @@ void CancelUndo(UndoBracket& b) {
     b.superDepth = 0;
   }
 }
+
+UndoBracketGuard::~UndoBracketGuard() {
+  if (std::uncaught_exceptions() <= exceptions_) return;
+  // The counts go down before each cancel: a cancel closes its level before it restores, and
+  // a restore may fail in turn (the same fault again); such a second failure cannot be
+  // reported while the first one is on its way.
+  while (b_.holdDepth > holdDepth_) {
+    --b_.holdDepth;
+    try {
+      theHold.Cancel();
+    } catch (...) {
+    }
+  }
+  if (superDepth_ == 0 && b_.superDepth != 0) {
+    b_.superDepth = 0;
+    try {
+      theHold.SuperCancel();
+    } catch (...) {
+    }
+  }
+  b_.bracketOpen = bracketOpen_;
+}

@@ -8,6 +8,9 @@
 // begins or is accepted, and while `bracketOpen` is set (the object's deletion handling keeps
 // its own step open) nothing begins.
 
+#include <exception>
+
+#include "host/hold_guard.h"
 #include "host/wstr.h"
 
 struct UndoBracket {
@@ -22,3 +25,27 @@ bool IsReplayingUndo();
 void BeginUndo(UndoBracket& b, bool superHold);
 void AcceptUndo(UndoBracket& b, const WStr& name);
 void CancelUndo(UndoBracket& b);
+
+// Put at the top of a handler that opens the object's bracket: when an exception leaves the
+// handler, the holds it opened are cancelled (what they recorded is put back) and the
+// bracket's counts and its deletion flag are what they were, so that the object's next edit starts a new step.
+// Left normally it does nothing: a step that is meant to stay open stays open.
+class UndoBracketGuard {
+ public:
+  explicit UndoBracketGuard(UndoBracket& b)
+      : b_(b),
+        exceptions_(std::uncaught_exceptions()),
+        bracketOpen_(b.bracketOpen),
+        holdDepth_(b.holdDepth),
+        superDepth_(b.superDepth) {}
+  ~UndoBracketGuard();
+  UndoBracketGuard(const UndoBracketGuard&) = delete;
+  UndoBracketGuard& operator=(const UndoBracketGuard&) = delete;
+
+ private:
+  UndoBracket& b_;
+  int exceptions_;
+  bool bracketOpen_;
+  unsigned holdDepth_, superDepth_;
+  HoldGuard hold_;  // then any level of the host's hold opened since, outside the bracket
+};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "rollout_fixture.h"
 #include "host/derived_object.h"
 #include "host/ui_services.h"
@@ -245,6 +247,46 @@ TEST_F(NodeListTest, DeletingTheObjectsNodeWhilePickingEndsThePick) {
   EXPECT_FALSE(t->pickActive);
   EXPECT_EQ(GetCOREInterface()->GetPickMode(), nullptr);
   EXPECT_EQ(GetCOREInterface()->ClickNodeInViewport(a), PickClick::NoPickMode);
+}
+
+}  // namespace
+
+namespace {
+
+// Watches a parameter block and, when armed, fails at the block's next change with a fault.
+struct Tripwire : ReferenceMaker {
+  explicit Tripwire(ReferenceTarget* block) { ReplaceReference(0, block); }
+  ~Tripwire() override { DeleteAllRefsFromMe(); }
+  RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage m, bool) override {
+    if (armed && m == REFMSG_CHANGE) throw std::runtime_error("a fault in the middle of an edit");
+    return REF_SUCCEED;
+  }
+  bool armed = false;
+};
+
+// A fault in the middle of an edit cancels the edit's step: what it changed is put back, no
+// hold is left open, and the next edit records a step of its own.
+TEST_F(NodeListTest, AFaultInTheMiddleOfAnEditLeavesNoStepOpen) {
+  AddByPicking({a, b, c});
+  ASSERT_EQ(UserClickListItem(shapes(), 1001, 1), UserResult::Done);
+  const std::vector<int> order = Ints(pb_NodeOrder);
+  const size_t steps = theHold.UndoNames().size();
+  Tripwire tripwire(t->pblock2);
+  tripwire.armed = true;
+  EXPECT_THROW(MoveSelectedNode(*t, -1), std::runtime_error);
+  tripwire.armed = false;
+  EXPECT_EQ(theHold.Depth(), 0u);
+  EXPECT_EQ(theHold.SuperDepth(), 0u);
+  EXPECT_EQ(t->undo.holdDepth, 0u);
+  EXPECT_EQ(t->undo.superDepth, 0u);
+  EXPECT_EQ(Ints(pb_NodeOrder), order);
+  EXPECT_EQ(theHold.UndoNames().size(), steps);
+
+  // The next redraw reads the block again; the move then goes through as one step.
+  own->EvalWorldState(GetCOREInterface()->GetTime());
+  UserClick(shapes(), 1007);
+  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"B", L"A", L"C"}));
+  EXPECT_EQ(theHold.UndoNames().size(), steps + 1);
 }
 
 }  // namespace
