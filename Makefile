@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all deps build build-asan test test-release test-asan bench demo fuzz clean
+.PHONY: all deps build build-all build-asan test test-release test-asan bench demo fuzz clean
 
 all: build
 
@@ -15,13 +15,17 @@ build/release/CMakeCache.txt: | deps
 build/asan/CMakeCache.txt: | deps
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTRESSOR_SANITIZE=ON -DTRESSOR_BENCH=OFF
 
+# The program and the libraries it links; build-all adds the tests and the benchmarks.
 build: deps build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target tressor
+
+build-all: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS)
 
 build-asan: deps build/asan/CMakeCache.txt
 	cmake --build build/asan -j $(JOBS)
 
-test-release: build
+test-release: build-all
 	cd build/release && ctest --output-on-failure -j $(JOBS)
 
 # Sanitizer reports abort the test program, so any report fails the run.
@@ -31,7 +35,7 @@ test-asan: build-asan
 
 test: test-release test-asan
 
-bench: build
+bench: build-all
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 
 # Builds the program and runs the embedded demo scene into a picture.
