@@ -45,7 +45,7 @@ int UnknownCommand(const CLI::App& app, const std::string& name) {
 
 int Main(int argc, char** argv) {
   CLI::App app{"tressor: copies of shapes blended along a path, built from a scene file"};
-  app.set_version_flag("--version", "tressor 0.1.0");
+  app.set_version_flag("--version", "tressor " TRESSOR_VERSION);
   app.require_subcommand(1);
 
   tressor::BuildOptions build;

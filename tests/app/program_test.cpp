@@ -202,7 +202,9 @@ TEST_F(Program, CommandLineFaultsAndUnwritableOutputs) {
   const Outcome help = Tressor({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("build"), std::string::npos);
-  EXPECT_EQ(Tressor({"--version"}).status, 0);
+  const Outcome version = Tressor({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tressor " TRESSOR_VERSION "\n");
 
   const Outcome r = Tressor({"build", "scene.json", "-o", "no/such/folder/out.json"});
   EXPECT_EQ(r.status, 1);
