@@ -14,9 +14,9 @@
 
 namespace filetest {
 
-// A character device node like the system's /dev/null (1, 3), /dev/zero (1, 5) or /dev/full
-// (1, 7) at `path`; false where it cannot be made and used (not root, a file system
-// mounted nodev).
+// A character device node at `path` with the given major and minor numbers: major 1 with
+// minor 3 acts as /dev/null, minor 5 as /dev/zero and minor 7 as /dev/full. False where it
+// cannot be made and used (not root, a file system mounted nodev).
 inline bool MakeDevice(const std::filesystem::path& path, unsigned major, unsigned minor) {
   if (::geteuid() != 0 || ::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) != 0) return false;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
