@@ -22,9 +22,7 @@
 #include "host/core_interface.h"
 #include "host/input_file.h"
 #include "host/output_file.h"
-#include "host/node.h"
 #include "host/scene_file.h"
-#include "plugin/tressor.h"
 
 namespace tressor {
 
@@ -151,18 +149,6 @@ int Refuse(const std::string& message) {
   return 2;
 }
 
-// After a replay: a Tressor whose last build the memory budget refused fails the run.
-bool ReportRefusals(const std::string& file) {
-  bool refused = false;
-  const std::vector<INode*> nodes = TressorNodes();
-  for (size_t i = 0; i < nodes.size(); ++i)
-    if (auto refusal = BuildRefusal(*static_cast<Tressor*>(nodes[i]->GetObjectRef()), "/tressors/" + std::to_string(i))) {
-      std::cerr << "tressor: " << file << ": " << refusal->where << ": " << refusal->what << "\n";
-      refused = true;
-    }
-  return refused;
-}
-
 }  // namespace
 
 int RunBuild(const BuildOptions& o) {
@@ -248,7 +234,7 @@ int RunReplay(const ReplayOptions& o) {
       const nlohmann::ordered_json doc = replay::RunScript(session, script);
       text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     }
-    if (ReportRefusals(InputName(o.scene))) return 2;
+    if (ReportRefusedObjects(InputName(o.scene))) return 2;
     return Emit(output, [&](OutputBuffer& out) { out.Write(text); }) ? 0 : 1;
   } catch (const InputError& e) {
     return Report(e);

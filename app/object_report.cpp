@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/scene_builder.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host/param_block.h"
@@ -130,6 +131,25 @@ std::string ByteText(uint64_t bytes) {
   return fmt::format("{} bytes", bytes);
 }
 
+namespace {
+
+void PrintRefusal(const std::string& file, const Remark& r) {
+  std::cerr << "tressor: " << file << ": " << r.where << ": " << r.what << "\n";
+}
+
+}  // namespace
+
+bool ReportRefusedObjects(const std::string& file) {
+  bool refused = false;
+  const std::vector<INode*> nodes = TressorNodes();
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (auto refusal = BuildRefusal(*static_cast<Tressor*>(nodes[i]->GetObjectRef()), "/tressors/" + std::to_string(i))) {
+      PrintRefusal(file, *refusal);
+      refused = true;
+    }
+  return refused;
+}
+
 bool ReportBuild(const BuildResult& result, const std::string& file, std::vector<Remark>* seen) {
   bool refused = false;
   auto once = [&](const Remark& r) {
@@ -141,7 +161,7 @@ bool ReportBuild(const BuildResult& result, const std::string& file, std::vector
   for (const ObjectResult& o : result.objects) {
     if (o.refusal) {
       refused = true;
-      std::cerr << "tressor: " << file << ": " << o.refusal->where << ": " << o.refusal->what << "\n";
+      PrintRefusal(file, *o.refusal);
     }
     for (const Remark& w : o.warnings)
       if (once(w)) std::cerr << "tressor: " << file << ": " << w.where << ": warning: " << w.what << "\n";

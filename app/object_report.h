@@ -33,4 +33,8 @@ std::string ByteText(uint64_t bytes);
 // refused: the command then fails with status 2 and writes nothing.
 bool ReportBuild(const BuildResult& result, const std::string& file, std::vector<Remark>* seen = nullptr);
 
+// Prints the refusal of every Tressor of the scene whose last build was refused, as
+// ReportBuild does, for a command that has no BuildResult (a replay); true when there was one.
+bool ReportRefusedObjects(const std::string& file);
+
 }  // namespace tressor
