@@ -80,4 +80,22 @@ ParamValue ReadParamValue(const ParamDef& def, const std::string& name, const nl
   return out;
 }
 
+void SetParamValue(IParamBlock2& block, ParamID id, const ParamValue& v, TimeValue t, int tabIndex) {
+  switch (v.kind) {
+    case ParamValue::Keys:
+      for (const auto& [tick, x] : v.keys) block.SetKey(id, tick, static_cast<float>(x), tabIndex);
+      break;
+    case ParamValue::Boolean:
+      block.SetValue(id, t, v.boolean ? 1 : 0, tabIndex);
+      break;
+    case ParamValue::Point:
+      block.SetValue(id, t, v.point, tabIndex);
+      break;
+    case ParamValue::Number:
+      if (BaseType(block.GetParameterType(id)) == TYPE_FLOAT) block.SetValue(id, t, static_cast<float>(v.number), tabIndex);
+      else block.SetValue(id, t, static_cast<int>(v.number), tabIndex);
+      break;
+  }
+}
+
 }  // namespace tressor

@@ -20,6 +20,7 @@
 
 #include "app/json_parse.h"
 #include "app/scene_desc.h"
+#include "host/param_block.h"
 #include "host/param_desc.h"
 
 namespace tressor {
@@ -34,5 +35,9 @@ void CheckParamNumber(const ParamDef& def, const std::string& name, double x, co
 
 // `v` as parameter `def` takes it.
 ParamValue ReadParamValue(const ParamDef& def, const std::string& name, const nlohmann::json& v, const std::string& at);
+
+// Sets element `tabIndex` of parameter `id` to `v` at time t (keys at their own ticks), through
+// the block, so that its accessor and notifications run as for any set.
+void SetParamValue(IParamBlock2& block, ParamID id, const ParamValue& v, TimeValue t, int tabIndex);
 
 }  // namespace tressor

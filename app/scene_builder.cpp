@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/input_error.h"
+#include "app/param_values.h"
 #include "app/object_report.h"
 #include "app/svg/svg_import.h"
 #include "host/core_interface.h"
@@ -59,23 +60,7 @@ Object* MakeObject(const NodeDesc& n, const std::string& folder) {
 }
 
 void Apply(IParamBlock2& block, const ParamSetting& s, int tabIndex) {
-  const int base = BaseType(block.GetParameterType(s.id));
-  const ParamValue& v = s.value;
-  switch (v.kind) {
-    case ParamValue::Keys:
-      for (const auto& [t, x] : v.keys) block.SetKey(s.id, t, static_cast<float>(x), tabIndex);
-      break;
-    case ParamValue::Boolean:
-      block.SetValue(s.id, 0, v.boolean ? 1 : 0, tabIndex);
-      break;
-    case ParamValue::Point:
-      block.SetValue(s.id, 0, v.point, tabIndex);
-      break;
-    case ParamValue::Number:
-      if (base == TYPE_FLOAT) block.SetValue(s.id, 0, static_cast<float>(v.number), tabIndex);
-      else block.SetValue(s.id, 0, static_cast<int>(v.number), tabIndex);
-      break;
-  }
+  SetParamValue(block, s.id, s.value, 0, tabIndex);
 }
 
 }  // namespace

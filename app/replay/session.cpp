@@ -244,15 +244,7 @@ void Session::Set(const std::string& object, const std::string& param, const nlo
     } catch (const JsonError& e) {
       throw ReplayError("parameter " + param + (e.where.empty() ? "" : " at " + e.where) + ": " + e.what());
     }
-    switch (v.kind) {
-      case ParamValue::Number:
-        if (BaseType(def->type) == TYPE_FLOAT) block.SetValue(def->id, t, static_cast<float>(v.number), i);
-        else block.SetValue(def->id, t, static_cast<int>(v.number), i);
-        break;
-      case ParamValue::Boolean: block.SetValue(def->id, t, v.boolean ? 1 : 0, i); break;
-      case ParamValue::Point: block.SetValue(def->id, t, v.point, i); break;
-      case ParamValue::Keys: break;  // not read here
-    }
+    SetParamValue(block, def->id, v, t, i);
   }
   CheckEdited();
 }
