@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/commands.h"
-#include "host/time.h"
+#include "host/base/time.h"
 
 namespace tressor {
 

@@ -19,10 +19,10 @@
 #include "app/replay/script.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
-#include "host/core_interface.h"
-#include "host/input_file.h"
-#include "host/output_file.h"
-#include "host/scene_file.h"
+#include "host/base/input_file.h"
+#include "host/base/output_file.h"
+#include "host/interface/core_interface.h"
+#include "host/io/scene_file.h"
 
 namespace tressor {
 
@@ -95,7 +95,7 @@ void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f, const Pictur
   }
 }
 
-// Outputs, through OutputFile (host/output_file.h). Each step that fails reports
+// Outputs, through OutputFile (host/base/output_file.h). Each step that fails reports
 // "tressor: PATH: write: WHY" and gives false.
 bool WriteFailed(const std::string& path, const std::string& why) {
   std::cerr << "tressor: " << OutputName(path) << ": write: " << why << "\n";

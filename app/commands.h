@@ -2,7 +2,7 @@
 // The program's commands. Each returns the exit status: 0 success, 1 a run that failed
 // (an output that could not be written), 2 a bad command line or input file. Faults go to
 // standard error as "tressor: FILE: WHERE: WHAT". Inputs are read with ReadInputFile
-// (host/input_file.h), outputs written with OutputFile (host/output_file.h); "-" is standard
+// (host/base/input_file.h), outputs written with OutputFile (host/base/output_file.h); "-" is standard
 // input or output. What a command does not expect is handled at its edge (command_edge.h).
 
 #include <optional>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/json_parse.h"
-#include "host/point3.h"
+#include "host/geometry/point3.h"
 
 namespace tressor {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <limits>
 
-#include "host/memory_budget.h"
+#include "host/base/memory_budget.h"
 
 namespace tressor {
 

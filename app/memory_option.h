@@ -1,5 +1,5 @@
 #pragma once
-// The --max-memory option: the memory budget of the objects' outputs (host/memory_budget.h).
+// The --max-memory option: the memory budget of the objects' outputs (host/base/memory_budget.h).
 
 #include <cstdint>
 #include <optional>

@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "app/scene_builder.h"
-#include "host/node.h"
-#include "host/object.h"
-#include "host/param_block.h"
-#include "host/utf8.h"
+#include "host/base/utf8.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/node.h"
+#include "host/scene/object.h"
 #include "params/param_ids.h"
 #include "plugin/tressor.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/result.h"
-#include "host/time.h"
+#include "host/base/time.h"
 
 class Tressor;
 

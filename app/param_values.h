@@ -20,8 +20,8 @@
 
 #include "app/json_parse.h"
 #include "app/scene_desc.h"
-#include "host/param_block.h"
-#include "host/param_desc.h"
+#include "host/paramblock/param_block.h"
+#include "host/paramblock/param_desc.h"
 
 namespace tressor {
 

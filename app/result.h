@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/bezier_shape.h"
-#include "host/matrix3.h"
-#include "host/time.h"
+#include "host/base/time.h"
+#include "host/geometry/bezier_shape.h"
+#include "host/geometry/matrix3.h"
 
 namespace tressor {
 

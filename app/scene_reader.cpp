@@ -9,9 +9,9 @@
 #include "app/json_parse.h"
 #include "app/json_values.h"
 #include "app/param_values.h"
-#include "host/param_desc.h"
-#include "host/spline_knot.h"
-#include "host/utf8.h"
+#include "host/base/utf8.h"
+#include "host/geometry/spline_knot.h"
+#include "host/paramblock/param_desc.h"
 #include "params/param_ids.h"
 #include "params/params_block.h"
 

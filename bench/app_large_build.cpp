@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/scene_builder.h"
-#include "host/bezier_shape.h"
+#include "host/geometry/bezier_shape.h"
 #include "large_scene.h"
 
 namespace {

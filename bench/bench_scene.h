@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/object.h"
+#include "host/scene/object.h"
 #include "params/param_reader.h"
 
 namespace benchscene {

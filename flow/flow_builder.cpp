@@ -5,7 +5,7 @@
 #include <cassert>
 #include <memory>
 
-#include "host/object.h"
+#include "host/scene/object.h"
 #include "params/param_reader.h"
 
 void ZR_Flow_builder::Initialise(TimeValue t, TR_ParamReader* snap) {

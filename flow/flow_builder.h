@@ -20,10 +20,10 @@
 #include "flow/flow_records.h"
 #include "flow/output_estimate.h"
 #include "flow/path_sampling.h"
-#include "host/bezier_shape.h"
-#include "host/memory_budget.h"
-#include "host/tab.h"
-#include "host/time.h"
+#include "host/base/memory_budget.h"
+#include "host/base/tab.h"
+#include "host/base/time.h"
+#include "host/geometry/bezier_shape.h"
 
 class TR_ParamReader;
 

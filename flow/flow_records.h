@@ -4,8 +4,8 @@
 // record with `owned` 0, appends it, and sets `owned` on the appended element, which alone
 // deletes the object (ZR_Flow_builder::Destroy).
 
-#include "host/matrix3.h"
-#include "host/point3.h"
+#include "host/geometry/matrix3.h"
+#include "host/geometry/point3.h"
 
 class SplineShape;
 class Spline3D;

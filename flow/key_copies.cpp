@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "flow/flow_builder.h"
-#include "host/object.h"
+#include "host/scene/object.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "flow/flow_builder.h"
-#include "host/numeric.h"
-#include "host/spline3d.h"
+#include "host/base/numeric.h"
+#include "host/geometry/spline3d.h"
 #include "params/param_reader.h"
 
 void ZR_Flow_builder::Modulate() {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "flow/flow_builder.h"
-#include "host/numeric.h"
+#include "host/base/numeric.h"
 #include "params/param_reader.h"
 
 namespace {

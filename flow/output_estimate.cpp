@@ -10,10 +10,10 @@
 
 #include "flow/flow_records.h"
 #include "flow/path_sampling.h"
-#include "host/arc_length.h"
-#include "host/bezier_shape.h"
-#include "host/object.h"
-#include "host/spline3d.h"
+#include "host/geometry/arc_length.h"
+#include "host/geometry/bezier_shape.h"
+#include "host/geometry/spline3d.h"
+#include "host/scene/object.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "host/tab.h"
+#include "host/base/tab.h"
 
 class BezierShape;
 struct ZR_Flow_section;

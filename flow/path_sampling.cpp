@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "flow/flow_builder.h"
-#include "host/spline3d.h"
+#include "host/geometry/spline3d.h"
 
 Point3 EstimateTangent(const Spline3D& s, int seg, float t) {
   auto interp = [&s](int k, float u) { return s.InterpBezier3D(k, u, PARAM_NORMALIZED); };

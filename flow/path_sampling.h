@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/point3.h"
+#include "host/geometry/point3.h"
 
 class Spline3D;
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "flow/flow_builder.h"
-#include "host/object.h"
+#include "host/scene/object.h"
 #include "params/param_reader.h"
 
 bool ZR_Flow_builder::AcquirePath() {

@@ -12,7 +12,7 @@
 #include <numbers>
 
 #include "flow/flow_builder.h"
-#include "host/spline3d.h"
+#include "host/geometry/spline3d.h"
 #include "params/param_reader.h"
 
 namespace {

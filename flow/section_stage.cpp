@@ -7,8 +7,8 @@
 
 #include "flow/flow_builder.h"
 #include "flow/shape_snapshot.h"
-#include "host/numeric.h"
-#include "host/object.h"
+#include "host/base/numeric.h"
+#include "host/scene/object.h"
 #include "params/param_reader.h"
 
 namespace {

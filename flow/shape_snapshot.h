@@ -1,7 +1,7 @@
 #pragma once
 // A private copy of a source shape at a time, in a new spline shape object.
 
-#include "host/time.h"
+#include "host/base/time.h"
 
 class Object;
 class SplineShape;

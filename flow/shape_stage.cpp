@@ -4,8 +4,8 @@
 
 #include "flow/flow_builder.h"
 #include "flow/shape_snapshot.h"
-#include "host/evaluation_error.h"
-#include "host/object.h"
+#include "host/scene/evaluation_error.h"
+#include "host/scene/object.h"
 #include "params/param_reader.h"
 
 SplineShape* SnapshotShape(TimeValue t, Object* object) {

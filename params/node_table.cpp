@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <numbers>
 
-#include "host/hold_guard.h"
-#include "host/object.h"
-#include "host/param_block.h"
+#include "host/core/hold_guard.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/object.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 
@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kPerNodeTables[] = {113, 114, 115, 116, 117, 118, 119, 120, 121, 122,
                                   124, 125, 126, 127, 128, 129, 130, 131, 132};
-
-bool Replaying() { return theHold.RestoreOrRedoing(); }
 
 float Radians(float degrees) { return static_cast<float>(static_cast<double>(degrees) * std::numbers::pi / 180.0); }
 
@@ -32,7 +30,7 @@ int EulerOrderForAxis(int shapeAxis) {
 }  // namespace
 
 void TR_ParamReader::SyncNodeTables() {
-  if (pblock == nullptr || Replaying()) return;
+  if (pblock == nullptr || theHold.Replaying()) return;
   const int n = pblock->Count(pb_NodeList);
   bool resized = false;
   for (int id : kPerNodeTables) {
@@ -68,7 +66,7 @@ void TR_ParamReader::RebuildOrders() {
   for (int i = 0; i < n; ++i) {
     orders[i].tabIndex = i;
     int p = pblock->GetInt(pb_NodeOrder, 0, i);
-    if (!Replaying() && p < 0) {  // a new entry takes its own index as position
+    if (!theHold.Replaying() && p < 0) {  // a new entry takes its own index as position
       p = i;
       pblock->SetValue(pb_NodeOrder, 0, i, i);
     }
@@ -85,7 +83,7 @@ void TR_ParamReader::SyncNodes(TimeValue t) {
   pblock->GetValue(pb_SelectedNodeIndex, t, current.selectedNode, valid, 0);
   const int n = pblock->Count(pb_NodeList);
   if (current.selectedNode < 0 || current.selectedNode >= n) {
-    if (Replaying()) return;
+    if (theHold.Replaying()) return;
     current.selectedNode = n - 1;
     if (current.selectedNode >= 0) pblock->SetValue(pb_SelectedNodeIndex, t, current.selectedNode, 0);
   }

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "host/core_interface.h"
-#include "host/evaluation_error.h"
-#include "host/node.h"
-#include "host/object.h"
-#include "host/param_block.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/evaluation_error.h"
+#include "host/scene/node.h"
+#include "host/scene/object.h"
 
 namespace {
 

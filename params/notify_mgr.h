@@ -5,9 +5,9 @@
 //
 // The capture is always a copy the watcher owns, so it never points into the scene.
 
-#include "host/point3.h"
-#include "host/reference.h"
-#include "host/time.h"
+#include "host/base/time.h"
+#include "host/core/reference.h"
+#include "host/geometry/point3.h"
 
 class INode;
 class IParamBlock2;

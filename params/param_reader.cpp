@@ -2,9 +2,9 @@
 
 #include "params/param_reader.h"
 
-#include "host/core_interface.h"
-#include "host/object.h"
-#include "host/param_block.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/object.h"
 #include "params/notify_mgr.h"
 #include "params/param_ids.h"
 #include "params/snapshot_owner.h"

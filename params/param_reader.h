@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "host/handles.h"
-#include "host/point3.h"
-#include "host/tab.h"
-#include "host/time.h"
+#include "host/base/handles.h"
+#include "host/base/tab.h"
+#include "host/base/time.h"
+#include "host/geometry/point3.h"
 #include "params/snapshot_records.h"
 
 class TR_Owner;

@@ -2,9 +2,9 @@
 
 #include "params/params_accessor.h"
 
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/param_block.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "params/snapshot_owner.h"
@@ -32,7 +32,7 @@ void paramsPBAccessor::Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int t
   if (o == nullptr || o->Snapshot() == nullptr) return;
   TR_ParamReader& snap = *o->Snapshot();
   if (auto* block = dynamic_cast<IParamBlock2*>(owner->GetReference(kParamsBlockRef))) snap.SetParamBlock(block);
-  if (theHold.RestoreOrRedoing()) return;
+  if (theHold.Replaying()) return;
   switch (id) {
     case pb_IconSize: o->SetIconSize(v.f); break;
     case pb_SelectedNodeIndex: snap.current.selectedNode = v.i; break;
@@ -63,7 +63,7 @@ void paramsPBAccessor::TabChanged(tab_changes code, Tab<PB2Value>*, ReferenceMak
   auto* block = dynamic_cast<IParamBlock2*>(owner->GetReference(kParamsBlockRef));
   if (block != nullptr) snap.SetParamBlock(block);
   const TimeValue t = GetCOREInterface()->GetTime();
-  if (theHold.RestoreOrRedoing() || id != pb_NodeList || block == nullptr) return;
+  if (theHold.Replaying() || id != pb_NodeList || block == nullptr) return;
   if (code == tab_append) {
     o->SetListUpdating(true);
     // A new entry comes last in the list: an entry of its own here, or one that the

@@ -2,7 +2,7 @@
 // The accessor shared by the parameters of "params" that react to single sets, and the
 // dimension through which Density and IconSize are shown.
 
-#include "host/param_desc.h"
+#include "host/paramblock/param_desc.h"
 
 class paramsPBAccessor : public PBAccessor {
  public:

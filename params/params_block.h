@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/param_desc.h"
+#include "host/paramblock/param_desc.h"
 
 // The one description, built on first use.
 ParamBlockDesc2& TressorParamsDesc();

@@ -2,7 +2,7 @@
 // What the snapshot and its time callback need of the object that owns them. The plug-in
 // object implements it; the snapshot keeps a plain pointer to its owner.
 
-#include "host/time.h"
+#include "host/base/time.h"
 
 class TR_ParamReader;
 

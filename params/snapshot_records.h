@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "host/handles.h"
-#include "host/matrix3.h"
-#include "host/point3.h"
-#include "host/quat.h"
+#include "host/base/handles.h"
+#include "host/geometry/matrix3.h"
+#include "host/geometry/point3.h"
+#include "host/geometry/quat.h"
 
 class Object;
 class ZR_NotifyMgr;

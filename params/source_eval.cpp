@@ -6,11 +6,11 @@
 #include <memory>
 #include <numbers>
 
-#include "host/core_interface.h"
-#include "host/evaluation_error.h"
-#include "host/node.h"
-#include "host/object.h"
-#include "host/param_block.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/evaluation_error.h"
+#include "host/scene/node.h"
+#include "host/scene/object.h"
 #include "params/notify_mgr.h"
 #include "params/param_reader.h"
 

@@ -3,7 +3,7 @@
 // and asks for a rebuild when animated values changed; otherwise it asks every watcher
 // whether its node changed.
 
-#include "host/core_interface.h"
+#include "host/interface/core_interface.h"
 
 class TR_Owner;
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "flow/flow_builder.h"
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/node.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/scene/node.h"
 #include "params/notify_mgr.h"
 #include "params/param_ids.h"
 #include "plugin/strings.h"
@@ -36,8 +36,7 @@ void Tressor::ReadInterpolation(TimeValue t, BezierShape& out) {
 
 void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   // 1. Nothing while the host replays an undo or redo.
-  int isUndo = 0;
-  if (theHold.RestoreOrRedoing() && !theHold.Holding() && (theHold.Restoring(isUndo) || theHold.Redoing())) return;
+  if (theHold.Replaying()) return;
   // 2.
   evalInstant = Interval(t, t);
   if (reader == nullptr) return;

@@ -1,7 +1,7 @@
 #pragma once
 // The one class the library offers, and its descriptor.
 
-#include "host/class_desc.h"
+#include "host/registry/class_desc.h"
 
 inline constexpr Class_ID TRESSOR_CLASS_ID{0x7923E1A5, 0xB24CA1AB};
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/viewport.h"
+#include "host/graphics/viewport.h"
 #include "params/param_ids.h"
 #include "plugin/tressor.h"
 

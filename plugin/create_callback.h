@@ -2,8 +2,8 @@
 // TressorCreateCallBack: one press-drag-release in a viewport creates a Tressor. The press
 // places it, the drag sizes its icon, and the first event after the release ends it.
 
-#include "host/create_mouse.h"
-#include "host/point3.h"
+#include "host/geometry/point3.h"
+#include "host/interface/create_mouse.h"
 
 class Tressor;
 

@@ -2,11 +2,12 @@
 
 #include <memory>
 
-#include "host/graphics_window.h"
-#include "host/hit_region.h"
-#include "host/mesh.h"
-#include "host/node.h"
-#include "host/viewport.h"
+#include "host/geometry/mesh.h"
+#include "host/graphics/graphics_window.h"
+#include "host/graphics/hit_region.h"
+#include "host/graphics/shape_drawing.h"
+#include "host/graphics/viewport.h"
+#include "host/scene/node.h"
 #include "plugin/icon.h"
 #include "plugin/tressor.h"
 
@@ -71,7 +72,7 @@ void Tressor::DrawOverlay(TimeValue t, const BezierShape* overlay, GraphicsWindo
   }
   PolyShape poly;
   overlay->MakePolyShape(poly, -1, false);
-  poly.Render(gw, &m, limit, 0, 1);
+  RenderShape(poly, gw, &m, limit, 0, 1);
 }
 
 int Tressor::Display(TimeValue t, INode* node, ViewExp* vpt, int flags) {
@@ -118,7 +119,7 @@ int Tressor::HitTest(TimeValue t, INode* node, int type, int crossing, int, IPoi
   int result = gw->checkHitCode() ? 1 : 0;
   if (!result) {
     gw->clearHitCode();
-    result = boundsShape.Select(gw, gw->getMaterial(), &region, false) ? 1 : 0;
+    result = SelectShape(boundsShape, gw, gw->getMaterial(), &region, false) ? 1 : 0;
   }
   gw->setRndLimits(saved);
   return result;

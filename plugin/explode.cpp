@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "host/core_interface.h"
-#include "host/derived_object.h"
-#include "host/hold_guard.h"
-#include "host/node.h"
-#include "host/object.h"
+#include "host/core/hold_guard.h"
+#include "host/interface/core_interface.h"
+#include "host/scene/derived_object.h"
+#include "host/scene/node.h"
+#include "host/scene/object.h"
 #include "params/param_ids.h"
 #include "plugin/tressor.h"
 #include "ui/distribution_rollout.h"

@@ -8,7 +8,7 @@
 // Both commands do nothing while the object's node is unknown or an undo is being replayed;
 // each is one undo step.
 
-#include "host/matrix3.h"
+#include "host/geometry/matrix3.h"
 
 class BezierShape;
 class Tressor;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/bezier_shape.h"
+#include "host/geometry/bezier_shape.h"
 #include "plugin/explode.h"
 
 Matrix3 PivotFrame(const BezierShape& shape) {

@@ -1,7 +1,7 @@
 #pragma once
 // The library's entry points, as the host's plug-in loader calls them.
 
-#include "host/plugin_registry.h"
+#include "host/registry/plugin_registry.h"
 
 extern "C" {
 const wchar_t* LibDescription();

@@ -5,6 +5,6 @@
 #include <array>
 #include <vector>
 
-#include "host/point3.h"
+#include "host/geometry/point3.h"
 
 const std::array<std::vector<Point3>, 2>& IconOutlines();

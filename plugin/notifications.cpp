@@ -1,11 +1,11 @@
 #include "plugin/notifications.h"
 
-#include "host/broadcast.h"
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/node.h"
-#include "host/render_context.h"
-#include "host/ui_services.h"
+#include "host/core/broadcast.h"
+#include "host/core/hold.h"
+#include "host/core/render_context.h"
+#include "host/interface/core_interface.h"
+#include "host/scene/node.h"
+#include "host/windows/ui_services.h"
 #include "params/param_ids.h"
 #include "plugin/tressor.h"
 #include "ui/node_list.h"
@@ -115,8 +115,6 @@ void PostDeletion(Tressor& t) {
   gDeletionReport.clear();
 }
 
-bool Replaying() { return theHold.RestoreOrRedoing() && !theHold.Holding(); }
-
 void General(Tressor& t, const NotifyInfo& info) {
   switch (info.intcode) {
     case NOTIFY_FILE_PRE_OPEN:
@@ -171,17 +169,17 @@ void TressorNotify(void* param, NotifyInfo* info) {
       break;
     }
     case NOTIFY_NODE_PRE_DELETE:  // one node about to go
-      if (Replaying()) break;
+      if (theHold.Replaying()) break;
       if (info->callParam != nullptr && info->callParam == t->OwnNode() && !t->nodeInDeletionSet) {
         t->nodeDeleted = true;
         t->SetOwnNode(nullptr);
       }
       break;
     case NOTIFY_NODES_PRE_DELETE:
-      if (!Replaying()) PreDeletion(*t, static_cast<Tab<INode*>*>(info->callParam));
+      if (!theHold.Replaying()) PreDeletion(*t, static_cast<Tab<INode*>*>(info->callParam));
       break;
     case NOTIFY_NODES_POST_DELETE:
-      if (!Replaying()) PostDeletion(*t);
+      if (!theHold.Replaying()) PostDeletion(*t);
       break;
     default:
       General(*t, *info);

@@ -1,7 +1,7 @@
 #pragma once
 // One entry per output copy, sorted for the explode tool.
 
-#include "host/matrix3.h"
+#include "host/geometry/matrix3.h"
 
 struct ZR_Shape_Orders {
   Matrix3 placement;  // the copy's frame on the path

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "host/dialog_template.h"
+#include "host/windows/dialog_template.h"
 
 // The string table, embedded by the build from resources/strings.tsv.
 extern const unsigned char kTressorStrings[];

@@ -1,7 +1,7 @@
 #pragma once
 // The library's string resources.
 
-#include "host/resources.h"
+#include "host/base/resources.h"
 
 // The library's module handle, set when the library is attached; null before.
 HINSTANCE TressorModule();

@@ -2,12 +2,12 @@
 
 #include "plugin/tressor.h"
 
-#include "host/broadcast.h"
-#include "host/chunk_io.h"
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/node.h"
-#include "host/param_block_plcb.h"
+#include "host/core/broadcast.h"
+#include "host/core/chunk_io.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block_plcb.h"
+#include "host/scene/node.h"
 #include "params/notify_mgr.h"
 #include "params/param_ids.h"
 #include "params/params_block.h"
@@ -189,7 +189,7 @@ bool Tressor::WatchersReportChange() {
 
 RefResult Tressor::NotifyRefChanged(const Interval& changeInt, ReferenceTarget* target, PartID& part,
                                     RefMessage message, bool propagate) {
-  if (theHold.RestoreOrRedoing()) {
+  if (theHold.Replaying()) {
     if (pickActive) EndPickMode(this);  // a replay ends any pick mode
     rebuildPending = true;
     // The node list follows the restored block once it is consistent again.

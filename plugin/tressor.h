@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "flow/output_estimate.h"
-#include "host/graphics_types.h"
-#include "host/memory_budget.h"
-#include "host/simple_spline.h"
-#include "host/tab.h"
+#include "host/base/memory_budget.h"
+#include "host/base/tab.h"
+#include "host/graphics/graphics_types.h"
+#include "host/scene/simple_spline.h"
 #include "params/param_reader.h"
 #include "params/snapshot_owner.h"
 #include "params/time_change.h"

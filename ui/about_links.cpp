@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "host/utf8.h"
-#include "host/web_address.h"
+#include "host/base/utf8.h"
+#include "host/base/web_address.h"
 
 std::optional<std::wstring> AboutLinkAddress(AboutLink link) {
   const bool manual = link == AboutLink::Manual;

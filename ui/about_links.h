@@ -5,7 +5,7 @@
 //   TRESSOR_MANUAL_URL    the online manual (default https://tressor.example/manual/)
 //
 // An unset or empty variable gives the default. A set address must be UTF-8 and a web address
-// as host/web_address.h checks it; any other value is refused (no address), so the button
+// as host/base/web_address.h checks it; any other value is refused (no address), so the button
 // opens nothing rather than something unexpected.
 
 #include <optional>

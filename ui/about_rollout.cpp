@@ -2,8 +2,8 @@
 
 #include "ui/about_rollout.h"
 
-#include "host/core_interface.h"
-#include "host/ui_services.h"
+#include "host/interface/core_interface.h"
+#include "host/windows/ui_services.h"
 #include "params/param_reader.h"
 #include "ui/about_links.h"
 #include "ui/rollout_owner.h"

@@ -3,7 +3,7 @@
 // page and the online manual in the system's browser (addresses in ui/about_links.h). The
 // one rollout shown while the object is being created, open only then.
 
-#include "host/param_map.h"
+#include "host/windows/param_map.h"
 
 class TR_RolloutOwner;
 

@@ -2,8 +2,8 @@
 
 #include "ui/distribution_rollout.h"
 
-#include "host/custom_controls.h"
-#include "host/param_block.h"
+#include "host/paramblock/param_block.h"
+#include "host/windows/custom_controls.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/rollout_owner.h"

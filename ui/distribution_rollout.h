@@ -6,7 +6,7 @@
 // The explode tool belongs to the plug-in object, so the rollout reaches it through the
 // service the object registers with SetExplodeService; without one the buttons do nothing.
 
-#include "host/param_map.h"
+#include "host/windows/param_map.h"
 
 class TR_RolloutOwner;
 

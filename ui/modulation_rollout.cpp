@@ -2,9 +2,9 @@
 
 #include "ui/modulation_rollout.h"
 
-#include "host/controls.h"
-#include "host/custom_controls.h"
-#include "host/param_block.h"
+#include "host/paramblock/param_block.h"
+#include "host/windows/controls.h"
+#include "host/windows/custom_controls.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/rollout_owner.h"

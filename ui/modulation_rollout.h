@@ -3,7 +3,7 @@
 // procedure mirrors the chosen type into the snapshot at once and greys the controls out
 // while modulation is off. The panel opens closed.
 
-#include "host/param_map.h"
+#include "host/windows/param_map.h"
 
 class TR_RolloutOwner;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/hwnd.h"
+#include "host/base/hwnd.h"
 
 class INode;
 class TR_RolloutOwner;

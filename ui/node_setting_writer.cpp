@@ -2,10 +2,10 @@
 
 #include "ui/node_setting_writer.h"
 
-#include "host/controls.h"
-#include "host/core_interface.h"
-#include "host/custom_controls.h"
-#include "host/param_block.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/windows/controls.h"
+#include "host/windows/custom_controls.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/node_list.h"

@@ -1,7 +1,7 @@
 #include "ui/node_usable.h"
 
-#include "host/evaluation_error.h"
-#include "host/node.h"
+#include "host/scene/evaluation_error.h"
+#include "host/scene/node.h"
 
 bool IsNodeUsable(INode* node) {
   if (node == nullptr) return false;

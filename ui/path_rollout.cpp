@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "host/controls.h"
-#include "host/core_interface.h"
-#include "host/node.h"
-#include "host/param_block.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/node.h"
+#include "host/windows/controls.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/node_usable.h"

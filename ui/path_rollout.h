@@ -2,7 +2,7 @@
 // The Path rollout (map 1): picking the path node, selecting or removing it, the link
 // between the object and its path. Its two combo boxes are bound by the parameter block.
 
-#include "host/param_map.h"
+#include "host/windows/param_map.h"
 
 class INode;
 class TR_RolloutOwner;

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "host/controls.h"
-#include "host/core_interface.h"
-#include "host/custom_controls.h"
-#include "host/evaluation_error.h"
-#include "host/node.h"
-#include "host/object.h"
-#include "host/param_block.h"
-#include "host/viewport.h"
+#include "host/graphics/viewport.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/evaluation_error.h"
+#include "host/scene/node.h"
+#include "host/scene/object.h"
+#include "host/windows/controls.h"
+#include "host/windows/custom_controls.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/node_usable.h"

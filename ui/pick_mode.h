@@ -2,7 +2,7 @@
 // Picking source and path nodes in the viewport. One callback serves the whole library; the
 // rollout buttons change the pick mode only through SwitchPickMode.
 
-#include "host/pick_mode.h"
+#include "host/interface/pick_mode.h"
 
 class TR_RolloutOwner;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/time.h"
+#include "host/base/time.h"
 #include "ui/undo_bracket.h"
 
 class INode;

@@ -1,7 +1,7 @@
 #include "ui/rollout_panel.h"
 
-#include "host/param_map.h"
-#include "host/rollup.h"
+#include "host/windows/param_map.h"
+#include "host/windows/rollup.h"
 #include "params/param_reader.h"
 #include "ui/rollout_owner.h"
 

@@ -2,7 +2,7 @@
 // Placing a rollout's panel in the command panel, and the rules every rollout procedure
 // applies before it looks at a message.
 
-#include "host/window.h"
+#include "host/windows/window.h"
 
 class IParamMap2;
 class TR_ParamReader;

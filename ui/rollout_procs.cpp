@@ -2,7 +2,7 @@
 
 #include "ui/rollout_procs.h"
 
-#include "host/param_desc.h"
+#include "host/paramblock/param_desc.h"
 #include "ui/about_rollout.h"
 #include "ui/distribution_rollout.h"
 #include "ui/modulation_rollout.h"

@@ -2,9 +2,9 @@
 
 #include "ui/shapes_rollout.h"
 
-#include "host/controls.h"
-#include "host/core_interface.h"
-#include "host/custom_controls.h"
+#include "host/interface/core_interface.h"
+#include "host/windows/controls.h"
+#include "host/windows/custom_controls.h"
 #include "params/param_reader.h"
 #include "ui/node_list.h"
 #include "ui/node_setting_writer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The Shapes rollout (map 0): the node list, its buttons and the selected node's settings.
 
-#include "host/param_map.h"
+#include "host/windows/param_map.h"
 
 class TR_RolloutOwner;
 

@@ -7,7 +7,7 @@
 // WM_DESTROY; meanwhile the snapshot's `transformControls` points at the spinner table
 // (TransformSpinnerTable) and the refreshes below run.
 
-#include "host/param_map.h"
+#include "host/windows/param_map.h"
 
 class ISpinnerControl;
 class ICustEdit;

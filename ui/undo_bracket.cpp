@@ -1,12 +1,8 @@
 #include "ui/undo_bracket.h"
 
-#include "host/hold.h"
+#include "host/core/hold.h"
 
-bool IsReplayingUndo() {
-  int isUndo = 0;
-  theHold.Restoring(isUndo);
-  return theHold.RestoreOrRedoing() && !theHold.Holding() && (isUndo != 0 || theHold.Redoing());
-}
+bool IsReplayingUndo() { return theHold.ReplayingUndoOrRedo(); }
 
 void BeginUndo(UndoBracket& b, bool superHold) {
   if (b.bracketOpen || IsReplayingUndo()) return;

@@ -10,8 +10,8 @@
 
 #include <exception>
 
-#include "host/hold_guard.h"
-#include "host/wstr.h"
+#include "host/base/wstr.h"
+#include "host/core/hold_guard.h"
 
 struct UndoBracket {
   bool bracketOpen = false;

@@ -8,7 +8,7 @@
 #include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
 #include "app/export/writer_text.h"
-#include "host/spline3d.h"
+#include "host/geometry/spline3d.h"
 
 namespace tressor {
 

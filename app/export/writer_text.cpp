@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "host/spline_knot.h"
-#include "host/utf8.h"
+#include "host/base/utf8.h"
+#include "host/geometry/spline_knot.h"
 
 namespace tressor::exporttext {
 

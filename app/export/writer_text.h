@@ -7,7 +7,7 @@
 
 #include "app/export/number_format.h"
 #include "app/export/output_buffer.h"
-#include "host/point3.h"
+#include "host/geometry/point3.h"
 
 namespace tressor::exporttext {
 

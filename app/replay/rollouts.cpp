@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/rollup.h"
-#include "host/utf8.h"
+#include "host/base/utf8.h"
+#include "host/windows/rollup.h"
 
 namespace tressor::replay {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/hwnd.h"
+#include "host/base/hwnd.h"
 
 namespace tressor::replay {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/point3.h"
-#include "host/time.h"
+#include "host/base/time.h"
+#include "host/geometry/point3.h"
 
 class INode;
 class Tressor;

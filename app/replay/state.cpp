@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/replay/rollouts.h"
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/node.h"
-#include "host/param_block.h"
-#include "host/rollup.h"
-#include "host/utf8.h"
-#include "host/window.h"
+#include "host/base/utf8.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/node.h"
+#include "host/windows/rollup.h"
+#include "host/windows/window.h"
 #include "params/params_block.h"
 #include "plugin/tressor.h"
 

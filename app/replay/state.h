@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "host/ui_services.h"
+#include "host/windows/ui_services.h"
 
 class Tressor;
 

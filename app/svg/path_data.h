@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/spline3d.h"
+#include "host/geometry/spline3d.h"
 
 namespace tressor::svg {
 

@@ -10,7 +10,7 @@
 #include "app/svg/number.h"
 #include "app/svg/path_data.h"
 #include "app/svg/transform_list.h"
-#include "host/input_file.h"
+#include "host/base/input_file.h"
 
 namespace tressor::svg {
 

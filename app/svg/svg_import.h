@@ -39,7 +39,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/bezier_shape.h"
+#include "host/geometry/bezier_shape.h"
 
 namespace tressor::svg {
 

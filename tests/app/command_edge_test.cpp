@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/output_file.h"
+#include "host/base/output_file.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "app/export/output_buffer.h"
 #include "app/export/parallel_pieces.h"
 #include "app/export/shortest_float.h"
-#include "host/poly_shape.h"
+#include "host/geometry/poly_shape.h"
 
 using nlohmann::ordered_json;
 using tressor::BuildResult;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scene_builder.h"
-#include "host/core_interface.h"
+#include "host/interface/core_interface.h"
 #include "params/param_ids.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "app/replay/session.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/ui_services.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/windows/ui_services.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../host/special_files.h"
 #include "run_program.h"
+#include "tests/host/special_files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/param_values.h"
 #include "app/scene_reader.h"
-#include "host/spline_knot.h"
+#include "host/geometry/spline_knot.h"
 #include "params/param_ids.h"
 #include "params/params_block.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/spline3d.h"
+#include "host/geometry/spline3d.h"
 
 namespace svgtest {
 

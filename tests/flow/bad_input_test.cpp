@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "flow_fixture.h"
-#include "host/evaluation_error.h"
+#include "host/scene/evaluation_error.h"
 
 using namespace flowtest;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "flow/flow_builder.h"
-#include "host/object.h"
+#include "host/scene/object.h"
 #include "params/param_reader.h"
 
 namespace flowtest {

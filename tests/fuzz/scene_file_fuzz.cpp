@@ -9,8 +9,8 @@
 
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
-#include "host/memory_budget.h"
-#include "host/scene_file.h"
+#include "host/base/memory_budget.h"
+#include "host/io/scene_file.h"
 
 namespace {
 

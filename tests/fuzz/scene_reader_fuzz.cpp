@@ -8,7 +8,7 @@
 #include "app/input_error.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
-#include "host/memory_budget.h"
+#include "host/base/memory_budget.h"
 
 // Builds that would pass the fuzzer's memory limit are refused by the budget, as the program
 // refuses them, rather than reported as running out of memory.

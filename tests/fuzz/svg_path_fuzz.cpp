@@ -18,7 +18,7 @@
 
 #include "app/svg/path_data.h"
 #include "app/svg/svg_import.h"
-#include "host/bezier_shape.h"
+#include "host/geometry/bezier_shape.h"
 
 namespace {
 

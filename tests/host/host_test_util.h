@@ -8,9 +8,9 @@
 #include <numbers>
 #include <string>
 
-#include "host/point3.h"
-#include "host/spline3d.h"
-#include "host/tab.h"
+#include "host/base/tab.h"
+#include "host/geometry/point3.h"
+#include "host/geometry/spline3d.h"
 
 namespace hosttest {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/broadcast.h"
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/param_block.h"
-#include "host/render_context.h"
+#include "host/core/broadcast.h"
+#include "host/core/hold.h"
+#include "host/core/render_context.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
 #include "scene_test_util.h"
 
 namespace interactiontest {

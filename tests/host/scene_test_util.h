@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "host/object.h"
-#include "host/reference.h"
+#include "host/core/reference.h"
+#include "host/scene/object.h"
 #include "host_test_util.h"
 
 namespace scenetest {

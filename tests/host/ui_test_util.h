@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/dialog_template.h"
-#include "host/resources.h"
-#include "host/window.h"
+#include "host/base/resources.h"
+#include "host/windows/dialog_template.h"
+#include "host/windows/window.h"
 
 namespace uitest {
 

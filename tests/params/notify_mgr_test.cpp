@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "host/derived_object.h"
-#include "host/evaluation_error.h"
+#include "host/scene/derived_object.h"
+#include "host/scene/evaluation_error.h"
 #include "params/notify_mgr.h"
 #include "params/time_change.h"
 #include "params_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/object.h"
+#include "host/scene/object.h"
 #include "params/notify_mgr.h"
 #include "params/param_reader.h"
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/node.h"
-#include "host/param_block.h"
-#include "host/scene.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/scene/node.h"
+#include "host/scene/scene.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "params/params_block.h"

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "host/object.h"
+#include "host/scene/object.h"
 
 namespace paramstest {
 

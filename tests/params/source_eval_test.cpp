@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/derived_object.h"
-#include "host/evaluation_error.h"
+#include "host/scene/derived_object.h"
+#include "host/scene/evaluation_error.h"
 #include "params/notify_mgr.h"
 #include "params_fixture.h"
 #include "probe_shapes.h"

@@ -1,7 +1,7 @@
 // Shape building through the host's evaluation: the skip check, the display shapes, the
 // sorted copy table, the kept path and the interpolation settings.
 
-#include "host/simple_spline.h"
+#include "host/scene/simple_spline.h"
 #include "plugin_fixture.h"
 
 using namespace plugintest;

@@ -1,8 +1,8 @@
 // Display, picking, bounding boxes and creation with the mouse, through a viewport.
 
-#include "host/graphics_window.h"
-#include "host/hit_region.h"
-#include "host/viewport.h"
+#include "host/graphics/graphics_window.h"
+#include "host/graphics/hit_region.h"
+#include "host/graphics/viewport.h"
 #include "plugin/create_callback.h"
 #include "plugin_fixture.h"
 

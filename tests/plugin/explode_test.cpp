@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/broadcast.h"
-#include "host/derived_object.h"
-#include "host/user_actions.h"
-#include "ui/distribution_rollout.h"
+#include "host/core/broadcast.h"
+#include "host/scene/derived_object.h"
+#include "host/windows/user_actions.h"
 #include "plugin/explode.h"
 #include "plugin_fixture.h"
+#include "ui/distribution_rollout.h"
 
 using namespace plugintest;
 

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "host/core_interface.h"
-#include "host/hold.h"
-#include "host/node.h"
-#include "host/param_block.h"
-#include "host/plugin_registry.h"
-#include "host/scene.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/paramblock/param_block.h"
+#include "host/registry/plugin_registry.h"
+#include "host/scene/node.h"
+#include "host/scene/scene.h"
 #include "params/param_ids.h"
 #include "plugin/class_desc.h"
 #include "plugin/exports.h"

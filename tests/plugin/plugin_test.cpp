@@ -1,7 +1,7 @@
 // The library's exports, the descriptor, the string lookup, and the object's lifecycle.
 
-#include "host/broadcast.h"
-#include "host/chunk_io.h"
+#include "host/core/broadcast.h"
+#include "host/core/chunk_io.h"
 #include "params/params_block.h"
 #include "plugin/strings.h"
 #include "plugin_fixture.h"

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <random>
 
-#include "host/chunk_io.h"
-#include "host/derived_object.h"
-#include "host/scene_file.h"
-#include "host/scene_file_chunks.h"
+#include "host/core/chunk_io.h"
+#include "host/io/scene_file.h"
+#include "host/io/scene_file_chunks.h"
+#include "host/scene/derived_object.h"
 #include "plugin_fixture.h"
 
 using namespace plugintest;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/ui_services.h"
+#include "host/windows/ui_services.h"
 #include "rollout_fixture.h"
 
 using uitest::RolloutFixture;

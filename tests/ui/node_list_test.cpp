@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
+#include "host/scene/derived_object.h"
+#include "host/windows/ui_services.h"
 #include "rollout_fixture.h"
-#include "host/derived_object.h"
-#include "host/ui_services.h"
 #include "ui/node_list.h"
 
 using uitest::RolloutFixture;

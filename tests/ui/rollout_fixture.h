@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/controls.h"
-#include "host/user_actions.h"
+#include "host/windows/controls.h"
+#include "host/windows/user_actions.h"
 #include "plugin_fixture.h"
 
 namespace uitest {

@@ -5,11 +5,11 @@
 #include <exception>
 #include <new>
 
-#include "host/core_interface.h"
-#include "host/derived_object.h"
-#include "host/evaluation_error.h"
-#include "host/hold.h"
-#include "host/node.h"
+#include "host/core/hold.h"
+#include "host/interface/core_interface.h"
+#include "host/scene/derived_object.h"
+#include "host/scene/evaluation_error.h"
+#include "host/scene/node.h"
 #include "ui/node_usable.h"
 #include "ui/undo_bracket.h"
 

@@ -1,0 +1,169 @@
+#include "host/base/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+std::string Reason(int err) { return std::strerror(err != 0 ? err : EIO); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name a chain of symbolic links ends at (`path` itself when it is no link), resolved
+// one link at a time: a link's text counts from the folder the link lies in. A name whose
+// folders cannot be looked at is left for the opening to report.
+bool FollowLinks(std::string& path, std::string* why) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof text) {
+      *why = "cannot follow the link: " + Reason(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string to(text, static_cast<size_t>(n));
+    path = !to.empty() && to.front() == '/' ? to : path.substr(0, path.rfind('/') + 1) + to;
+  }
+  *why = "cannot follow the link: " + Reason(ELOOP);
+  return false;
+}
+
+// Root may write any file, so access() alone does not see a read-only one: a file with no
+// write bit at all is read-only for everyone.
+int WriteRefusal(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Close() {
+  if (file_ != nullptr && !standardOutput_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool OutputFile::Fail(std::string* error, const std::string& why) {
+  Close();
+  if (error) *error = why;
+  return false;
+}
+
+bool OutputFile::Open(const std::string& path, std::string* error) {
+  Close();
+  finished_ = false;
+  standardOutput_ = path == "-";
+  if (standardOutput_) {
+    file_ = stdout;
+    return true;
+  }
+  std::string why;
+  target_ = path;
+  if (!FollowLinks(target_, &why)) return Fail(error, why);
+  const size_t slash = target_.rfind('/');
+  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return Fail(error, "does not name a file");
+
+  struct stat st {};
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Fail(error, Reason(errno));
+  if (exists && S_ISDIR(st.st_mode)) return Fail(error, Reason(EISDIR));
+
+  int fd = -1;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Written in place. O_NONBLOCK makes a FIFO with no reader fail at once instead of
+    // waiting for one; writing then blocks as usual.
+    fd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO) return Fail(error, Reason(ENXIO) + ": nothing reads from it");
+    if (fd < 0) return Fail(error, Reason(errno));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return Fail(error, "changed while it was opened");
+    }
+  } else {
+    if (exists) {
+      if (const int err = WriteRefusal(target_, st); err != 0)
+        return Fail(error, Reason(err) + ": the file may not be written");
+    }
+    // The temporary lies beside the target, so that the rename stays on one file system.
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(target_);
+    const std::string prefix = folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temporary_ = prefix + std::to_string(counter.fetch_add(1));
+      fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      const int err = errno;
+      temporary_.clear();
+      if (err == ENOENT) return Fail(error, Reason(err) + ": there is no folder " + folder);
+      return Fail(error, Reason(err) + ": cannot create a file in " + folder);
+    }
+    if (exists) ::fchmod(fd, st.st_mode & 07777);  // best effort: the contents matter more
+  }
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return Fail(error, Reason(err));
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);  // writers hand over whole blocks
+  return true;
+}
+
+bool OutputFile::Write(std::string_view bytes, std::string* error) {
+  if (file_ == nullptr || finished_) return Fail(error, "the file is not open");
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
+  return Fail(error, Reason(errno));
+}
+
+bool OutputFile::Finish(std::string* error) {
+  if (finished_) return true;
+  if (file_ == nullptr) return Fail(error, "the file is not open");
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) return Fail(error, Reason(errno));
+  if (standardOutput_) {
+    finished_ = true;
+    return true;
+  }
+  // The data must be on the disk before the name points at it.
+  if (!InPlace() && ::fsync(fileno(file_)) != 0 && errno != EINVAL && errno != ENOTSUP)
+    return Fail(error, Reason(errno));
+  std::FILE* f = file_;
+  file_ = nullptr;
+  if (std::fclose(f) != 0) return Fail(error, Reason(errno));
+  finished_ = true;
+  return true;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  if (!Finish(error)) return false;
+  if (InPlace()) return true;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(error, Reason(errno));
+  temporary_.clear();
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
+  OutputFile file;
+  return file.Open(path, error) && file.Write(bytes, error) && file.Commit(error);
+}

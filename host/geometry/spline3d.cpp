@@ -1,0 +1,229 @@
+#include "host/geometry/spline3d.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/base/tab.h"
+
+Spline3D::Spline3D(const Spline3D& o)
+    : itype_(o.itype_), dtype_(o.dtype_), ptype_(o.ptype_), closed_(o.closed_), knots_(o.knots_) {}
+
+Spline3D& Spline3D::operator=(const Spline3D& o) {
+  if (this != &o) {
+    itype_ = o.itype_;
+    dtype_ = o.dtype_;
+    ptype_ = o.ptype_;
+    closed_ = o.closed_;
+    knots_ = o.knots_;
+    Touch();
+  }
+  return *this;
+}
+
+void Spline3D::ThrowIndexError() { throw TabIndexError(); }
+
+void Spline3D::SetClosed(int flag) {
+  closed_ = flag != 0;
+  Touch();
+}
+
+int Spline3D::AddKnot(const SplineKnot& k, int where) {
+  Touch();
+  if (where < 0 || where >= KnotCount()) {
+    if (where > KnotCount()) throw TabIndexError();
+    knots_.push_back(k);
+    return KnotCount() - 1;
+  }
+  knots_.insert(knots_.begin() + where, k);
+  return where;
+}
+
+void Spline3D::DeleteKnot(int i) {
+  knots_.erase(knots_.begin() + static_cast<std::ptrdiff_t>(Checked(i)));
+  Touch();
+}
+
+void Spline3D::NewSpline() {
+  knots_.clear();
+  Touch();
+}
+
+void Spline3D::SetKnot(int i, const SplineKnot& k) { knots_[Checked(i)] = k; Touch(); }
+void Spline3D::SetKnotPoint(int i, const Point3& p) { knots_[Checked(i)].SetKnot(p); Touch(); }
+void Spline3D::SetInVec(int i, const Point3& p) { knots_[Checked(i)].SetInVec(p); Touch(); }
+void Spline3D::SetOutVec(int i, const Point3& p) { knots_[Checked(i)].SetOutVec(p); Touch(); }
+void Spline3D::SetKnotType(int i, int t) { knots_[Checked(i)].SetKtype(t); Touch(); }
+void Spline3D::SetLineType(int i, int t) { knots_[Checked(i)].SetLtype(t); Touch(); }
+
+Point3 Spline3D::GetVert(int i) const {
+  if (i < 0 || i >= Verts()) throw TabIndexError();
+  const SplineKnot& k = knots_[static_cast<size_t>(i / 3)];
+  switch (i % 3) {
+    case 0: return k.InVec();
+    case 1: return k.Knot();
+    default: return k.OutVec();
+  }
+}
+
+void Spline3D::BuildCache() const {
+  if (cacheValid_) return;
+  int n = Segments();
+  arcTables_.clear();
+  arcTables_.reserve(static_cast<size_t>(n));
+  totalLength_ = 0.0;
+  for (int s = 0; s < n; ++s) {
+    arcTables_.emplace_back(GetSegment(s));
+    totalLength_ += arcTables_.back().Length();
+  }
+  cacheValid_ = true;
+}
+
+float Spline3D::SegmentLength(int seg) const {
+  if (seg < 0 || seg >= Segments()) throw TabIndexError();
+  BuildCache();
+  return static_cast<float>(arcTables_[static_cast<size_t>(seg)].Length());
+}
+
+float Spline3D::SplineLength() const {
+  BuildCache();
+  return static_cast<float>(totalLength_);
+}
+
+Point3 Spline3D::InterpBezier3D(int seg, float t, int ptype) const {
+  BezierSegment s = GetSegment(seg);
+  double u = t;
+  if (ptype == PARAM_NORMALIZED) {
+    BuildCache();
+    u = arcTables_[static_cast<size_t>(seg)].ParamAtFraction(t);
+  }
+  return s.Eval(u);
+}
+
+Point3 Spline3D::TangentBezier3D(int seg, float t) const { return GetSegment(seg).Derivative(t); }
+
+void Spline3D::ComputeBezPoints() {
+  Touch();
+  int n = KnotCount();
+  if (n == 0) return;
+  for (int i = 0; i < n; ++i) {
+    SplineKnot& k = knots_[static_cast<size_t>(i)];
+    if (k.Ktype() != KTYPE_AUTO) continue;
+    const Point3 p = k.Knot();
+    bool hasPrev = closed_ || i > 0, hasNext = closed_ || i < n - 1;
+    if (n == 1 || (!hasPrev && !hasNext)) {
+      k.SetInVec(p);
+      k.SetOutVec(p);
+      continue;
+    }
+    Point3 prev = knots_[static_cast<size_t>((i + n - 1) % n)].Knot();
+    Point3 next = knots_[static_cast<size_t>((i + 1) % n)].Knot();
+    if (hasPrev && hasNext) {
+      // Smooth: the handles lie along the chord of the neighbours, a third of the way to each.
+      Point3 dir = (next - prev).Normalize();
+      k.SetInVec(p - dir * ((p - prev).Length() / 3.0f));
+      k.SetOutVec(p + dir * ((next - p).Length() / 3.0f));
+    } else if (hasNext) {  // first knot of an open spline
+      Point3 d = (next - p) * (1.0f / 3.0f);
+      k.SetOutVec(p + d);
+      k.SetInVec(p - d);
+    } else {  // last knot of an open spline
+      Point3 d = (p - prev) * (1.0f / 3.0f);
+      k.SetInVec(p - d);
+      k.SetOutVec(p + d);
+    }
+  }
+}
+
+void Spline3D::Transform(const Matrix3& m) {
+  for (SplineKnot& k : knots_) {
+    k.SetKnot(m.PointTransform(k.Knot()));
+    k.SetInVec(m.PointTransform(k.InVec()));
+    k.SetOutVec(m.PointTransform(k.OutVec()));
+  }
+  Touch();
+}
+
+void Spline3D::Reverse(bool keepFirst) {
+  int n = KnotCount();
+  if (n < 2) {
+    for (SplineKnot& k : knots_) {
+      Point3 in = k.InVec();
+      k.SetInVec(k.OutVec());
+      k.SetOutVec(in);
+    }
+    Touch();
+    return;
+  }
+  // The segment that started at old knot i now ends there, so each knot takes the line type
+  // of the knot before it (in the old order) before the order is turned round.
+  std::vector<SplineKnot> old = knots_;
+  std::vector<SplineKnot> out(old.size());
+  for (int j = 0; j < n; ++j) {
+    int from = (closed_ && keepFirst) ? (n - j) % n : n - 1 - j;
+    SplineKnot k = old[static_cast<size_t>(from)];
+    k.SetInVec(old[static_cast<size_t>(from)].OutVec());
+    k.SetOutVec(old[static_cast<size_t>(from)].InVec());
+    // New segment j runs from old knot `from` to old knot `from - 1`: old segment from-1.
+    int before = (from + n - 1) % n;
+    k.SetLtype(old[static_cast<size_t>(before)].Ltype());
+    out[static_cast<size_t>(j)] = k;
+  }
+  knots_ = std::move(out);
+  Touch();
+}
+
+namespace {
+
+// Grows `box` by the extrema of one cubic (control points already transformed).
+void AddSegmentExtrema(const BezierSegment& s, Box3& box) {
+  box += s.p0;
+  box += s.p3;
+  for (int k = 0; k < 3; ++k) {
+    // Roots of the derivative a u^2 + b u + c on (0, 1).
+    double p0 = s.p0[k], p1 = s.p1[k], p2 = s.p2[k], p3 = s.p3[k];
+    double a = 3.0 * (-p0 + 3.0 * p1 - 3.0 * p2 + p3);
+    double b = 6.0 * (p0 - 2.0 * p1 + p2);
+    double c = 3.0 * (p1 - p0);
+    double roots[2];
+    int count = 0;
+    if (std::fabs(a) < 1e-12 * (std::fabs(b) + std::fabs(c) + 1e-30)) {
+      if (b != 0.0) roots[count++] = -c / b;
+    } else {
+      double disc = b * b - 4.0 * a * c;
+      if (disc >= 0.0) {
+        double r = std::sqrt(disc);
+        roots[count++] = (-b + r) / (2.0 * a);
+        roots[count++] = (-b - r) / (2.0 * a);
+      }
+    }
+    for (int i = 0; i < count; ++i)
+      if (roots[i] > 0.0 && roots[i] < 1.0) box += s.Eval(roots[i]);
+  }
+}
+
+}  // namespace
+
+void Spline3D::GetBBox(TimeValue, const Matrix3& tm, Box3& box) const {
+  // Shapes are measured over and over in their own frame: that box is kept.
+  if (!tm.IsIdentity()) return CurveBBox(tm, box);
+  if (!boxValid_) {
+    CurveBBox(tm, box_);
+    boxValid_ = true;
+  }
+  box = box_;
+}
+
+void Spline3D::CurveBBox(const Matrix3& tm, Box3& box) const {
+  box.Init();
+  int segs = Segments();
+  if (segs == 0) {
+    for (const SplineKnot& k : knots_) box += tm.PointTransform(k.Knot());
+    return;
+  }
+  for (int s = 0; s < segs; ++s) {
+    BezierSegment seg = GetSegment(s);
+    BezierSegment t{tm.PointTransform(seg.p0), tm.PointTransform(seg.p1), tm.PointTransform(seg.p2),
+                    tm.PointTransform(seg.p3)};
+    AddSegmentExtrema(t, box);
+  }
+}

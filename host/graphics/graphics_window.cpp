@@ -1,0 +1,148 @@
+#include "host/graphics/graphics_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/base/numeric.h"
+
+Color GetUIColor(int which) {
+  switch (which) {
+    case UI_COLOR_SELECTION: return Color{1.0f, 1.0f, 1.0f};
+    case UI_COLOR_SUBSELECTION: return Color{1.0f, 0.0f, 0.0f};
+    default: return Color{0.5f, 0.5f, 0.5f};
+  }
+}
+
+void GraphicsWindow::setHitRegion(const HitRegion* hr) {
+  hasRegion_ = hr != nullptr;
+  region_ = hr ? *hr : HitRegion();
+}
+
+void GraphicsWindow::clearHitCode() {
+  hit_ = false;
+  hitDistance_ = std::numeric_limits<float>::max();
+}
+
+void GraphicsWindow::marker(const Point3& p, int type) {
+  Drawn d;
+  d.kind = Drawn::Marker;
+  d.markerType = type;
+  d.points.push_back(tm_.PointTransform(p));
+  Emit(std::move(d));
+}
+
+void GraphicsWindow::startSegments() {
+  if (segmentsOpen_) endSegments();
+  segmentsOpen_ = true;
+  segments_.clear();
+}
+
+void GraphicsWindow::segment(const Point3* twoPoints, int visible) {
+  if (!segmentsOpen_) startSegments();
+  if (!visible) return;
+  segments_.push_back(tm_.PointTransform(twoPoints[0]));
+  segments_.push_back(tm_.PointTransform(twoPoints[1]));
+}
+
+void GraphicsWindow::endSegments() {
+  if (!segmentsOpen_) return;
+  segmentsOpen_ = false;
+  Drawn d;
+  d.kind = Drawn::Segments;
+  d.points.swap(segments_);
+  Emit(std::move(d));
+}
+
+void GraphicsWindow::polyline(int count, const Point3* pts, bool closed) {
+  if (count < 1 || !pts) return;
+  Drawn d;
+  d.kind = Drawn::Polyline;
+  d.closed = closed;
+  d.points.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) d.points.push_back(tm_.PointTransform(pts[i]));
+  Emit(std::move(d));
+}
+
+void GraphicsWindow::renderMesh(const Mesh& m, const Material& mat) {
+  Drawn d;
+  d.kind = Drawn::Mesh;
+  const int n = m.getNumVerts();
+  for (const Face& f : m.faces) {
+    if (f.v[0] < 0 || f.v[0] >= n || f.v[1] < 0 || f.v[1] >= n || f.v[2] < 0 || f.v[2] >= n) continue;
+    for (int k = 0; k < 3; ++k) d.points.push_back(tm_.PointTransform(m.verts[static_cast<size_t>(f.v[k])]));
+  }
+  Material saved = material_;
+  material_ = mat;
+  Emit(std::move(d));
+  material_ = saved;
+}
+
+void GraphicsWindow::Emit(Drawn&& d) {
+  if (d.points.empty()) return;
+  if (Picking()) {
+    if (hasRegion_) Test(d);
+    return;
+  }
+  d.color = material_.Kd;
+  drawn_.push_back(std::move(d));
+}
+
+void GraphicsWindow::Test(const Drawn& d) {
+  RegionTest test(region_);
+  std::vector<Point2> s;
+  s.reserve(d.points.size());
+  for (const Point3& p : d.points) s.push_back(worldToScreenF(p));
+  const size_t n = s.size();
+  switch (d.kind) {
+    case Drawn::Marker:
+      test.AddPoint(s[0]);
+      break;
+    case Drawn::Segments:
+      for (size_t i = 0; i + 1 < n; i += 2) test.AddSegment(s[i], s[i + 1]);
+      break;
+    case Drawn::Polyline:
+      if (n == 1) test.AddPoint(s[0]);
+      for (size_t i = 0; i + 1 < n; ++i) test.AddSegment(s[i], s[i + 1]);
+      if (d.closed && n > 2) test.AddSegment(s[n - 1], s[0]);
+      break;
+    case Drawn::Mesh:
+      for (size_t i = 0; i + 2 < n; i += 3) test.AddTriangle(s[i], s[i + 1], s[i + 2]);
+      break;
+  }
+  if (!test.Hit()) return;
+  hit_ = true;
+  hitDistance_ = std::min(hitDistance_, test.Distance());
+}
+
+void GraphicsWindow::setView(const Matrix3& worldToView, float zoom, int width, int height) {
+  worldToView_ = worldToView;
+  viewToWorld_ = worldToView;
+  if (!viewToWorld_.Invert()) viewToWorld_ = Matrix3();
+  zoom_ = std::isfinite(zoom) && zoom > 0.0f ? zoom : 1.0f;
+  width_ = width;
+  height_ = height;
+}
+
+Point2 GraphicsWindow::worldToScreenF(const Point3& p) const {
+  Point3 v = worldToView_.PointTransform(p);
+  return Point2{v.x * zoom_ + 0.5f * static_cast<float>(width_), 0.5f * static_cast<float>(height_) - v.y * zoom_};
+}
+
+IPoint2 GraphicsWindow::worldToScreen(const Point3& p) const {
+  Point2 s = worldToScreenF(p);
+  return IPoint2{TruncToInt(std::floor(double(s.x) + 0.5)), TruncToInt(std::floor(double(s.y) + 0.5))};
+}
+
+Point3 GraphicsWindow::screenToWorldOnPlane(IPoint2 s, const Matrix3* plane) const {
+  // The line of sight through s, in the world.
+  const double vx = (double(s.x) - 0.5 * width_) / zoom_;
+  const double vy = (0.5 * height_ - double(s.y)) / zoom_;
+  Point3 origin = viewToWorld_.PointTransform(Point3(static_cast<float>(vx), static_cast<float>(vy), 0.0f));
+  Point3 dir = viewToWorld_.VectorTransform(Point3::ZAxis);
+  Matrix3 pm = plane ? *plane : Matrix3();
+  Point3 normal = CrossProd(pm.GetRow(0), pm.GetRow(1)).Normalize();
+  double offset = DotProd(pm.GetTrans() - origin, normal);  // signed distance to the plane
+  double along = DotProd(dir, normal);
+  if (std::fabs(along) <= 1e-5 * dir.Length()) return origin + normal * static_cast<float>(offset);
+  return origin + dir * static_cast<float>(offset / along);
+}

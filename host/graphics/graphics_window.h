@@ -1,0 +1,127 @@
+#pragma once
+// GraphicsWindow: what a viewport offers to objects that draw themselves in it.
+//
+// Drawing calls take points in object space; the current transform carries them into the
+// world. Outside pick mode every call records what it drew, in world space, so that tests
+// and pictures can see it (drawn()). In pick mode (GW_PICK in the render limits) nothing is
+// recorded: with a hit region set, each call instead projects its primitive onto the screen
+// and tests it against the region (host/graphics/hit_region.h); a hit sets the hit code and lowers
+// the hit distance. One call is one primitive: a polyline, a segment list (startSegments to
+// endSegments), a marker or a mesh, and is judged on its own: in a window pick one primitive
+// inside is a hit even when another lies across the edge. Hits gather until clearHitCode.
+//
+// The view is orthographic: a world point p lands at v = p x worldToView, on the screen at
+// x = v.x * zoom + width / 2, y = height / 2 - v.y * zoom. A new window looks down on the
+// world XY plane (identity view) at zoom 1, 640 x 480 pixels.
+
+#include <limits>
+#include <vector>
+
+#include "host/geometry/matrix3.h"
+#include "host/geometry/mesh.h"
+#include "host/geometry/point3.h"
+#include "host/graphics/graphics_types.h"
+#include "host/graphics/hit_region.h"
+
+// Render limits.
+inline constexpr int GW_ILLUM = 0x2;
+inline constexpr int GW_WIREFRAME = 0x4;
+inline constexpr int GW_Z_BUFFER = 0x20;
+inline constexpr int GW_PICK = 0x1000;
+
+// Arguments of GetUIColor.
+inline constexpr int UI_COLOR_SELECTION = 0;
+inline constexpr int UI_COLOR_SUBSELECTION = 1;
+
+// The colour the interface uses for `which`: the selection is white, the sub-selection
+// red, and anything else grey.
+Color GetUIColor(int which);
+
+// One recorded primitive, in world space.
+// - Marker: one point. Segments: two points per visible segment. Polyline: its points, the
+//   last joined back to the first when `closed`. Mesh: three points per face.
+struct Drawn {
+  enum Kind { Marker, Segments, Polyline, Mesh } kind = Marker;
+  std::vector<Point3> points;
+  Color color;  // the material's diffuse colour when it was drawn
+  int markerType = 0;
+  bool closed = false;
+};
+
+class GraphicsWindow {
+ public:
+  using Drawn = ::Drawn;
+
+  void setTransform(const Matrix3& objToWorld) { tm_ = objToWorld; }
+  Matrix3 getTransform() const { return tm_; }
+
+  // The current material; lines and markers take its diffuse colour.
+  Material* getMaterial() { return &material_; }
+  void setMaterial(const Material& m) { material_ = m; }
+
+  // GW_* bits; a new window has GW_ILLUM | GW_Z_BUFFER.
+  int getRndLimits() const { return limits_; }
+  void setRndLimits(int limits) { limits_ = limits; }
+
+  // Keeps a copy of the region; null removes it. getHitRegion gives the copy, or null.
+  void setHitRegion(const HitRegion* hr);
+  const HitRegion* getHitRegion() const { return hasRegion_ ? &region_ : nullptr; }
+  void clearHitCode();
+  bool checkHitCode() const { return hit_; }
+  // Screen pixels from the region to the closest hit since clearHitCode; the largest float
+  // when nothing was hit.
+  float getHitDistance() const { return hitDistance_; }
+
+  void marker(const Point3& p, int type);
+  // A segment list: segments between startSegments and endSegments form one primitive.
+  // Invisible segments are neither recorded nor tested. A segment without startSegments
+  // opens a list; startSegments on an open list ends it first.
+  void startSegments();
+  void segment(const Point3* twoPoints, int visible);
+  void endSegments();
+  // `count` points of `pts`; a count below 1 draws nothing.
+  void polyline(int count, const Point3* pts, bool closed);
+  // Faces whose indexes fall outside the mesh's vertices are skipped. The mesh is recorded
+  // with mat's diffuse colour; the current material is left alone.
+  void renderMesh(const Mesh& m, const Material& mat);
+
+  const std::vector<Drawn>& drawn() const { return drawn_; }
+  void clearDrawn() { drawn_.clear(); }
+
+  // A zoom that is not a positive finite number counts as 1; a singular worldToView maps
+  // screen points back as if it were the identity.
+  void setView(const Matrix3& worldToView, float zoom, int width, int height);
+  Matrix3 getWorldToView() const { return worldToView_; }
+  float getZoom() const { return zoom_; }
+  int getWidth() const { return width_; }
+  int getHeight() const { return height_; }
+
+  // The screen position of a world point, with its fraction, and rounded to the pixel.
+  Point2 worldToScreenF(const Point3& p) const;
+  IPoint2 worldToScreen(const Point3& p) const;
+  // The point of the plane z = 0 of `plane` (in world space; null: the world XY plane) seen
+  // at screen point s. When the view looks along the plane (within about 1e-5 radians),
+  // the foot on the plane of the screen point's place in the view's z = 0 plane is given
+  // instead.
+  Point3 screenToWorldOnPlane(IPoint2 s, const Matrix3* plane = nullptr) const;
+
+ private:
+  bool Picking() const { return (limits_ & GW_PICK) != 0; }
+  // Records `d`, or in pick mode tests it against the region.
+  void Emit(Drawn&& d);
+  void Test(const Drawn& d);
+
+  Matrix3 tm_;
+  Material material_;
+  int limits_ = GW_ILLUM | GW_Z_BUFFER;
+  HitRegion region_;
+  bool hasRegion_ = false;
+  bool hit_ = false;
+  float hitDistance_ = std::numeric_limits<float>::max();
+  bool segmentsOpen_ = false;
+  std::vector<Point3> segments_;  // world points of the open segment list
+  std::vector<Drawn> drawn_;
+  Matrix3 worldToView_, viewToWorld_;
+  float zoom_ = 1.0f;
+  int width_ = 640, height_ = 480;
+};

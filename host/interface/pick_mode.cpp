@@ -1,0 +1,213 @@
+// Pick modes and picking nodes in the viewport: the pick-mode services of Interface.
+
+#include "host/interface/pick_mode.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "host/graphics/hit_region.h"
+#include "host/interface/core_interface.h"
+#include "host/scene/evaluation_error.h"
+
+namespace {
+
+// The active pick mode. A plain pointer with static storage: it outlives every callback,
+// so a callback destroyed late can still take itself out.
+PickModeCallback* gActive = nullptr;
+
+// A click hits what is drawn within this many pixels of it.
+constexpr int kPickEpsilon = 4;
+// A click on a node is tried at no more than this many of its points.
+constexpr size_t kMaxClickPoints = 64;
+
+// What a node draws in the viewport, in world space: its shape's lines, a mesh's vertices,
+// or (without either) a marker at its position.
+struct Geometry {
+  std::vector<std::vector<Point3>> lines;
+  std::vector<bool> closed;
+  std::vector<Point3> points;
+};
+
+Geometry GeometryOf(INode& n, TimeValue t) {
+  Geometry g;
+  const Matrix3 tm = n.GetObjectTM(t);
+  Object* obj = nullptr;
+  try {
+    obj = n.EvalWorldState(t).obj;
+  } catch (const EvaluationError&) {
+    // A node that cannot be evaluated is drawn as a marker at its position.
+  }
+  if (auto* shape = dynamic_cast<ShapeObject*>(obj)) {
+    PolyShape ps;
+    shape->MakePolyShape(t, ps);
+    for (const PolyLine& line : ps.lines) {
+      if (line.pts.empty()) continue;
+      std::vector<Point3>& pts = g.lines.emplace_back();
+      for (const PolyPt& p : line.pts) pts.push_back(p.p * tm);
+      g.closed.push_back(line.closed);
+    }
+  } else if (auto* mesh = dynamic_cast<MeshObject*>(obj)) {
+    for (const Point3& v : mesh->verts) g.points.push_back(v * tm);
+  }
+  if (g.lines.empty() && g.points.empty()) g.points.push_back(n.GetNodeTM(t).GetTrans());
+  return g;
+}
+
+struct Hit {
+  bool hit = false;
+  float distance = 0.0f;
+};
+
+// Draws the geometry in pick mode against a point region at pt; the window is left as it was.
+Hit TestAt(GraphicsWindow& gw, const Geometry& g, IPoint2 pt) {
+  const int limits = gw.getRndLimits();
+  const Matrix3 tm = gw.getTransform();
+  const HitRegion* had = gw.getHitRegion();
+  const HitRegion previous = had != nullptr ? *had : HitRegion();
+  HitRegion hr;
+  MakeHitRegion(hr, POINT_RGN, 0, kPickEpsilon, &pt);
+  gw.setRndLimits(limits | GW_PICK);
+  gw.setTransform(Matrix3());
+  gw.setHitRegion(&hr);
+  gw.clearHitCode();
+  for (size_t i = 0; i < g.lines.size(); ++i)
+    gw.polyline(static_cast<int>(g.lines[i].size()), g.lines[i].data(), g.closed[i]);
+  for (const Point3& p : g.points) gw.marker(p, 0);
+  const Hit h{gw.checkHitCode(), gw.getHitDistance()};
+  gw.setRndLimits(limits);
+  gw.setTransform(tm);
+  gw.setHitRegion(had != nullptr ? &previous : nullptr);
+  gw.clearHitCode();
+  return h;
+}
+
+std::vector<uint32_t> PickableHandles(const Scene& s) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < s.NodeCount(); ++i)
+    if (!s.GetNode(i)->IsHidden()) out.push_back(s.GetNode(i)->GetHandle());
+  return out;
+}
+
+// The points of the geometry a click on it may be made at: its lines' points and the
+// middles of their segments, then its markers; evenly thinned to at most kMaxClickPoints.
+std::vector<Point3> ClickCandidates(const Geometry& g) {
+  std::vector<Point3> all;
+  for (const auto& line : g.lines)
+    for (size_t i = 0; i < line.size(); ++i) {
+      all.push_back(line[i]);
+      if (i + 1 < line.size()) all.push_back((line[i] + line[i + 1]) * 0.5f);
+    }
+  all.insert(all.end(), g.points.begin(), g.points.end());
+  if (all.size() <= kMaxClickPoints) return all;
+  std::vector<Point3> some;
+  for (size_t k = 0; k < kMaxClickPoints; ++k) some.push_back(all[k * all.size() / kMaxClickPoints]);
+  return some;
+}
+
+}  // namespace
+
+PickModeCallback::~PickModeCallback() {
+  if (gActive == this) gActive = nullptr;
+}
+
+void Interface::SetPickMode(PickModeCallback* cb) {
+  if (cb == nullptr || cb == gActive) {  // a second call with the active mode ends it
+    ClearPickMode();
+    return;
+  }
+  // End whatever is active (an ExitMode may start yet another mode; that one ends too).
+  for (int guard = 0; gActive != nullptr && guard < 16; ++guard) ClearPickMode();
+  gActive = cb;
+  cb->EnterMode(this);
+}
+
+void Interface::ClearPickMode() {
+  PickModeCallback* cb = gActive;
+  if (cb == nullptr) return;
+  gActive = nullptr;
+  viewport_.ClearHit();
+  cb->ExitMode(this);
+}
+
+void Interface::EndPickModeForReset() { ClearPickMode(); }
+
+PickModeCallback* Interface::GetPickMode() const { return gActive; }
+
+int Interface::GetActivePickModeID() const { return gActive != nullptr ? gActive->GetPickModeID() : 0; }
+
+INode* Interface::PickNode(HWND, IPoint2 pt, PickNodeCallback* filter) {
+  GraphicsWindow& gw = *viewport_.getGW();
+  INode* best = nullptr;
+  float bestDistance = 0.0f;
+  // By handle: a filter may change the scene while it is asked.
+  for (uint32_t h : PickableHandles(scene_)) {
+    INode* n = scene_.GetINodeByHandle(h);
+    if (n == nullptr) continue;
+    const Hit hit = TestAt(gw, GeometryOf(*n, time_), pt);
+    if (!hit.hit || (best != nullptr && hit.distance >= bestDistance)) continue;
+    if (filter != nullptr && !filter->Filter(n)) continue;
+    best = nullptr;
+    if ((n = scene_.GetINodeByHandle(h)) == nullptr) continue;
+    best = n;
+    bestDistance = hit.distance;
+  }
+  if (best != nullptr && !scene_.Contains(best)) best = nullptr;
+  viewport_.SetClosestHit(best);
+  return best;
+}
+
+PickClick Interface::ClickNodeInViewport(INode* node) {
+  PickModeCallback* cb = gActive;
+  if (cb == nullptr) return PickClick::NoPickMode;
+  if (!scene_.Contains(node) || node->IsHidden()) return PickClick::Missed;
+
+  // Where the user clicks: a point of the node that no other node is drawn at, if any.
+  GraphicsWindow& gw = *viewport_.getGW();
+  const Geometry mine = GeometryOf(*node, time_);
+  std::vector<Geometry> others;
+  for (uint32_t h : PickableHandles(scene_))
+    if (INode* n = scene_.GetINodeByHandle(h); n != nullptr && n != node) others.push_back(GeometryOf(*n, time_));
+  const std::vector<Point3> candidates = ClickCandidates(mine);
+  IPoint2 m = gw.worldToScreen(candidates.front());
+  bool found = false;
+  for (const Point3& p : candidates) {
+    const IPoint2 s = gw.worldToScreen(p);
+    if (!TestAt(gw, mine, s).hit) continue;
+    if (!found) m = s;
+    found = true;
+    const bool alone = std::none_of(others.begin(), others.end(), [&](const Geometry& g) { return TestAt(gw, g, s).hit; });
+    if (alone) {
+      m = s;
+      break;
+    }
+  }
+
+  // The click aims at `node`: one the filter rejects picks nothing, whatever else is drawn
+  // there, and one it takes is the hit even where another node it takes lies closer.
+  const uint32_t handle = node->GetHandle();
+  PickNodeCallback* filter = cb->GetFilter();
+  if (filter != nullptr && !filter->Filter(node)) return PickClick::Missed;
+  // The filter may have changed the scene or the mode meanwhile; so may HitTest.
+  if (gActive != cb || scene_.GetINodeByHandle(handle) != node) return PickClick::Missed;
+  viewport_.ClearHit();
+  if (!cb->HitTest(this, nullptr, &viewport_, m, 0) || gActive != cb || PickNode(nullptr, m, filter) == nullptr ||
+      gActive != cb) {
+    viewport_.ClearHit();
+    return PickClick::Missed;
+  }
+  if (found && scene_.GetINodeByHandle(handle) == node) viewport_.SetClosestHit(node);
+  const bool end = cb->Pick(this, &viewport_);
+  viewport_.ClearHit();
+  if (end && gActive == cb) ClearPickMode();
+  return PickClick::Picked;
+}
+
+bool Interface::RightClickInViewport() {
+  PickModeCallback* cb = gActive;
+  if (cb == nullptr) return false;
+  const bool end = cb->RightClick(this, &viewport_);
+  if (!end || gActive != cb) return false;
+  ClearPickMode();
+  return true;
+}

@@ -1,0 +1,205 @@
+// The one writer of every output: new files, replaced files, links, devices, FIFOs and the
+// targets it refuses, each with the folder as it was before and after.
+
+#include "host/base/output_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/special_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tressor_output_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Clear() {
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+  }
+
+  // Every entry under the folder, sorted: "name: text" for a file, "name -> text" for a link,
+  // "name/" for a folder, "name: FIFO" and "name: device" for the others. Temporaries show.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+      const std::string name = e.path().lexically_relative(dir_).string();
+      const fs::file_status st = e.symlink_status();
+      if (fs::is_symlink(st)) out.push_back(name + " -> " + fs::read_symlink(e.path()).string());
+      else if (fs::is_directory(st)) out.push_back(name + "/");
+      else if (fs::is_fifo(st)) out.push_back(name + ": FIFO");
+      else if (fs::is_character_file(st)) out.push_back(name + ": device");
+      else out.push_back(name + ": " + Read(e.path()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(OutputFileTest, EveryKindOfTargetIsWrittenOrRefusedAndLeftAsItShouldBe) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> before;
+    std::string path;   // in the folder
+    std::string error;  // a part of the message; empty: written
+    Strings after;
+  } cases[] = {
+      {"a new file", [](const fs::path&) {}, "a.txt", "", {"a.txt: new"}},
+      {"a file replaced", [](const fs::path& d) { Put(d / "a.txt", "old"); }, "a.txt", "", {"a.txt: new"}},
+      {"a chain of relative links: the file at its end is replaced, the links stay",
+       [](const fs::path& d) {
+         fs::create_directories(d / "sub");
+         Put(d / "sub" / "t", "old");
+         fs::create_symlink("t", d / "sub" / "l1");
+         fs::create_symlink("sub/l1", d / "l2");
+       },
+       "l2", "", {"l2 -> sub/l1", "sub/", "sub/l1 -> t", "sub/t: new"}},
+      {"a link to nothing yet makes the file it names",
+       [](const fs::path& d) { fs::create_symlink("made.txt", d / "l"); }, "l", "", {"l -> made.txt", "made.txt: new"}},
+      {"a loop of links",
+       [](const fs::path& d) {
+         fs::create_symlink("b", d / "a");
+         fs::create_symlink("a", d / "b");
+       },
+       "a", "Too many levels of symbolic links", {"a -> b", "b -> a"}},
+      {"a read-only file, for root too",
+       [](const fs::path& d) {
+         Put(d / "ro", "old");
+         fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       "ro", "Permission denied", {"ro: old"}},
+      {"a link to a read-only file",
+       [](const fs::path& d) {
+         Put(d / "ro", "old");
+         fs::permissions(d / "ro", fs::perms::owner_read);
+         fs::create_symlink("ro", d / "l");
+       },
+       "l", "Permission denied", {"l -> ro", "ro: old"}},
+      {"a directory", [](const fs::path& d) { fs::create_directories(d / "d" / "in"); }, "d", "Is a directory",
+       {"d/", "d/in/"}},
+      {"a folder that does not exist", [](const fs::path&) {}, "no/a.txt", "there is no folder", {}},
+      {"a file where a folder should be", [](const fs::path& d) { Put(d / "f", "old"); }, "f/a.txt",
+       "Not a directory", {"f: old"}},
+      {"a FIFO that nothing reads, refused at once", [](const fs::path& d) { filetest::MakeFifo(d / "p"); }, "p",
+       "No such device or address", {"p: FIFO"}},
+      {"a name that is no file", [](const fs::path& d) { fs::create_directories(d / "d"); }, "d/", "does not name a file",
+       {"d/"}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    c.before(dir_);
+    std::string error;
+    const bool written = WriteWholeFile((dir_ / c.path).string(), "new", &error);
+    EXPECT_EQ(written, c.error.empty()) << c.name << ": " << error;
+    if (!c.error.empty()) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_EQ(Listing(), c.after) << c.name;
+  }
+}
+
+TEST_F(OutputFileTest, AFifoWithAReaderIsWrittenInPlace) {
+  filetest::MakeFifo(dir_ / "p");
+  filetest::FifoReader reader(dir_ / "p");
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile((dir_ / "p").string(), std::string(200000, 'x'), &error)) << error;
+  EXPECT_EQ(reader.Take(), std::string(200000, 'x'));
+  EXPECT_EQ(Listing(), Strings{"p: FIFO"});
+}
+
+// Device nodes of our own, made only when the test runs as root.
+TEST_F(OutputFileTest, DevicesAreWrittenInPlaceAndTheirErrorsReported) {
+  if (!filetest::MakeDevice(dir_ / "null", 1, 3) || !filetest::MakeDevice(dir_ / "full", 1, 7))
+    GTEST_SKIP() << "device nodes need root";
+  std::string error;
+  EXPECT_TRUE(WriteWholeFile((dir_ / "null").string(), "new", &error)) << error;
+  EXPECT_FALSE(WriteWholeFile((dir_ / "full").string(), "new", &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(Listing(), (Strings{"full: device", "null: device"}));
+}
+
+TEST_F(OutputFileTest, ANewFileGetsTheUmaskAndAReplacedOneKeepsItsMode) {
+  const mode_t old = ::umask(027);
+  std::string error;
+  EXPECT_TRUE(WriteWholeFile((dir_ / "new").string(), "new", &error)) << error;
+  Put(dir_ / "kept", "old");
+  fs::permissions(dir_ / "kept", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_TRUE(WriteWholeFile((dir_ / "kept").string(), "new", &error)) << error;
+  EXPECT_EQ(::umask(old), 027u);  // the writer left the process umask alone
+  EXPECT_EQ(fs::status(dir_ / "new").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(dir_ / "kept").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}
+
+// Two outputs written together: neither takes its name before both are finished, and an
+// abandoned one leaves its target as it was.
+TEST_F(OutputFileTest, FinishedFilesTakeTheirNamesOnlyWhenCommitted) {
+  Put(dir_ / "a", "old");
+  std::string error;
+  {
+    OutputFile a, b;
+    ASSERT_TRUE(a.Open((dir_ / "a").string(), &error) && a.Write("new", &error) && a.Finish(&error)) << error;
+    ASSERT_TRUE(b.Open((dir_ / "b").string(), &error) && b.Write("new", &error) && b.Finish(&error)) << error;
+    EXPECT_FALSE(a.InPlace());
+    EXPECT_EQ(Read(dir_ / "a"), "old");
+    EXPECT_FALSE(fs::exists(dir_ / "b"));
+  }
+  EXPECT_EQ(Listing(), Strings{"a: old"});  // both abandoned, no temporary left
+  {
+    OutputFile a, b;
+    ASSERT_TRUE(a.Open((dir_ / "a").string(), &error) && a.Write("new", &error) && a.Finish(&error)) << error;
+    ASSERT_TRUE(b.Open((dir_ / "b").string(), &error) && b.Write("new", &error) && b.Finish(&error)) << error;
+    EXPECT_TRUE(a.Commit(&error) && b.Commit(&error)) << error;
+  }
+  EXPECT_EQ(Listing(), (Strings{"a: new", "b: new"}));
+}
+
+// The file size limit makes write() fail the way a full disk does, during the writing.
+TEST_F(OutputFileTest, AFailedWriteKeepsTheOldTarget) {
+  Put(dir_ / "keep", "old");
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool written = WriteWholeFile((dir_ / "keep").string(), std::string(3 << 20, 'n'), &error);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  EXPECT_EQ(Listing(), Strings{"keep: old"});
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Arc-length parameterisation of Bezier segments, checked against an independent dense
+// integration: the point InterpBezier3D gives for a length fraction t must lie t of the way
+// along the curve.
+
+#include "host/geometry/arc_length.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/geometry/spline3d.h"
+#include "tests/host/host_test_util.h"
+
+using hosttest::OneSegment;
+
+namespace {
+
+struct P3d {
+  double x, y, z;
+};
+
+P3d ToD(const Point3& p) { return {p.x, p.y, p.z}; }
+
+double Dist2(const P3d& a, const P3d& b) {
+  double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The curve in double precision, with a cumulative arc-length table at kSamples + 1 evenly
+// spaced parameters (Simpson's rule on each interval).
+class ReferenceCurve {
+ public:
+  static constexpr int kSamples = 100000;
+
+  explicit ReferenceCurve(const BezierSegment& s) : c_{ToD(s.p0), ToD(s.p1), ToD(s.p2), ToD(s.p3)} {
+    cum_.resize(kSamples + 1);
+    cum_[0] = 0.0;
+    for (int k = 0; k < kSamples; ++k) cum_[k + 1] = cum_[k] + Simpson(U(k), U(k + 1), 1);
+  }
+
+  double Length() const { return cum_.back(); }
+
+  P3d Eval(double u) const {
+    double v = 1.0 - u, b0 = v * v * v, b1 = 3 * v * v * u, b2 = 3 * v * u * u, b3 = u * u * u;
+    return {b0 * c_[0].x + b1 * c_[1].x + b2 * c_[2].x + b3 * c_[3].x,
+            b0 * c_[0].y + b1 * c_[1].y + b2 * c_[2].y + b3 * c_[3].y,
+            b0 * c_[0].z + b1 * c_[1].z + b2 * c_[2].z + b3 * c_[3].z};
+  }
+
+  // Arc length from the segment start to parameter u.
+  double ArcAt(double u) const {
+    int k = std::clamp(static_cast<int>(u * kSamples), 0, kSamples - 1);
+    return cum_[k] + Simpson(U(k), u, 8);
+  }
+
+  struct Located {
+    double u, distance, arc;
+  };
+
+  // The curve point nearest to p among those whose arc length is within `window` of
+  // `nearArc`; the window keeps a point where the curve comes back near itself (a loop's
+  // start and end, the two sides of a cusp) from matching the wrong part.
+  Located Locate(const Point3& p, double nearArc, double window) const {
+    const P3d q = ToD(p);
+    int lo = static_cast<int>(std::lower_bound(cum_.begin(), cum_.end(), nearArc - window) - cum_.begin());
+    int hi = static_cast<int>(std::upper_bound(cum_.begin(), cum_.end(), nearArc + window) - cum_.begin());
+    lo = std::clamp(lo - 1, 0, kSamples);
+    hi = std::clamp(hi, 0, kSamples);
+    int best = lo;
+    double bestD = Dist2(Eval(U(lo)), q);
+    for (int k = lo + 1; k <= hi; ++k) {
+      double d = Dist2(Eval(U(k)), q);
+      if (d < bestD) { bestD = d; best = k; }
+    }
+    // Golden-section refinement between the neighbouring samples.
+    double a = U(std::max(best - 1, lo)), b = U(std::min(best + 1, hi));
+    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+    double x1 = b - g * (b - a), x2 = a + g * (b - a);
+    double f1 = Dist2(Eval(x1), q), f2 = Dist2(Eval(x2), q);
+    for (int i = 0; i < 60; ++i) {
+      if (f1 < f2) { b = x2; x2 = x1; f2 = f1; x1 = b - g * (b - a); f1 = Dist2(Eval(x1), q); }
+      else { a = x1; x1 = x2; f1 = f2; x2 = a + g * (b - a); f2 = Dist2(Eval(x2), q); }
+    }
+    double u = 0.5 * (a + b);
+    double d = Dist2(Eval(u), q);
+    if (bestD < d) { u = U(best); d = bestD; }
+    return {u, std::sqrt(d), ArcAt(u)};
+  }
+
+ private:
+  static double U(int k) { return static_cast<double>(k) / kSamples; }
+
+  double Speed(double u) const {
+    double v = 1.0 - u, a = 3 * v * v, b = 6 * v * u, c = 3 * u * u;
+    double dx = a * (c_[1].x - c_[0].x) + b * (c_[2].x - c_[1].x) + c * (c_[3].x - c_[2].x);
+    double dy = a * (c_[1].y - c_[0].y) + b * (c_[2].y - c_[1].y) + c * (c_[3].y - c_[2].y);
+    double dz = a * (c_[1].z - c_[0].z) + b * (c_[2].z - c_[1].z) + c * (c_[3].z - c_[2].z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+
+  double Simpson(double a, double b, int pieces) const {
+    double h = (b - a) / pieces, sum = 0.0;
+    for (int i = 0; i < pieces; ++i) {
+      double x = a + i * h;
+      sum += Speed(x) + 4.0 * Speed(x + 0.5 * h) + Speed(x + h);
+    }
+    return sum * h / 6.0;
+  }
+
+  std::array<P3d, 4> c_;
+  std::vector<double> cum_;
+};
+
+// Length fractions to try: a fine even grid (a cusp's trouble spot is narrow), fractions
+// near the ends, and seeded random values.
+const std::vector<float>& Fractions() {
+  static const std::vector<float> ts = [] {
+    std::vector<float> v;
+    for (int i = 0; i <= 1000; ++i) v.push_back(static_cast<float>(i) / 1000.0f);
+    for (float t : {1e-6f, 1e-4f, 0.9999f, 0.999999f}) v.push_back(t);
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> d(0.0f, 1.0f);
+    for (int i = 0; i < 200; ++i) v.push_back(d(rng));
+    return v;
+  }();
+  return ts;
+}
+
+// Every fraction of segment `seg` lands within 1e-4 x length of the arc length it asks for,
+// on the curve; the segment length matches the reference to 1e-6.
+void ExpectArcLengthAccurate(const Spline3D& spline, int seg) {
+  const BezierSegment bez = spline.GetSegment(seg);
+  const ReferenceCurve ref(bez);
+  const double length = ref.Length();
+  ASSERT_GT(length, 0.0);
+  EXPECT_NEAR(spline.SegmentLength(seg), length, 1e-6 * length);
+
+  double extent = 0.0;  // the size of the coordinates, which bounds the float rounding of a point
+  for (const Point3& p : {bez.p0, bez.p1, bez.p2, bez.p3})
+    extent = std::max({extent, double(std::fabs(p.x)), double(std::fabs(p.y)), double(std::fabs(p.z))});
+  const double onCurveTol = 1e-6 * length + 4e-7 * extent;
+
+  for (float t : Fractions()) {
+    const Point3 p = spline.InterpBezier3D(seg, t, PARAM_NORMALIZED);
+    ASSERT_TRUE(IsFinite(p)) << "t " << t;
+    const double want = double(t) * length;
+    const ReferenceCurve::Located at = ref.Locate(p, want, 0.005 * length);
+    EXPECT_LE(at.distance, onCurveTol) << "t " << t << ": the point is not on the curve near its arc length";
+    EXPECT_LE(std::fabs(at.arc - want), 1e-4 * length) << "t " << t << ": arc length " << at.arc << ", wanted " << want;
+  }
+}
+
+struct CurveCase {
+  const char* name;
+  Point3 p0, p1, p2, p3;
+};
+
+const CurveCase kCurves[] = {
+    {"Straight", {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},
+    {"StraightUnevenHandles", {0, 0, 0}, {2.5f, 0, 0}, {2.9f, 0, 0}, {3, 0, 0}},
+    {"StraightDiagonal", {-1, 2, 3}, {0, 2.5f, 4}, {2, 3.5f, 6}, {3, 4, 7}},
+    {"GentleCurve", {0, 0, 0}, {1, 0.3f, 0}, {2, 0.3f, 0.1f}, {3, 0, 0}},
+    {"QuarterCircle", {10, 0, 0}, {10, 5.5228f, 0}, {5.5228f, 10, 0}, {0, 10, 0}},
+    {"SShape", {0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1}},
+    {"SShapeFarFromOrigin", {100, 50, -20}, {102, 52, -20}, {101, 48, -19}, {103, 50, -19}},
+    {"Loop", {0, 0, 0}, {4, 3, 0}, {-1, 3, 0}, {3, 0, 0}},
+    {"NearCusp", {0, 0, 0}, {5, 5, 0}, {0.1f, 5, 0}, {5, 0, 0}},
+    {"NearCuspTighter", {0, 0, 0}, {1, 1, 0}, {0.002f, 1, 0}, {1, 0, 0}},
+    {"Cusp", {0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}},
+    // Cusps away from the middle: the derivative vanishes at u = 0.3, 0.7753 and 0.8494.
+    {"OffCentreCusp", {0, 0, 0}, {1, 1, 0}, {-0.380952f, 0.047619f, 0}, {0.619048f, -0.952381f, 0}},
+    {"LateCusp", {0, 0, 0}, {1, 1, 0}, {-0.870101f, 2.580277f, -0.517557f}, {0.129899f, 1.580277f, -0.217557f}},
+    {"LaterCusp", {0, 0, 0}, {1, 1, 0}, {-1.908704f, 3.731402f, -0.846016f}, {-0.908704f, 2.731402f, -0.546016f}},
+    {"CrossedHandlesOnAnAxis", {0, 0, 0}, {3, 0.01f, 0}, {0, 0.01f, 0}, {3, 0, 0}},
+    {"HandlesOnKnots", {0, 0, 0}, {0, 0, 0}, {3, 1, -2}, {3, 1, -2}},
+    {"StartHandleOnKnot", {0, 0, 0}, {0, 0, 0}, {2, 2, 0}, {3, 0, 0}},
+    {"EndHandleOnKnot", {0, 0, 0}, {1, 2, 1}, {3, 0, 0}, {3, 0, 0}},
+    {"HandlesSwappedToOtherEnd", {0, 0, 0}, {3, 1, 0}, {0, 1, 0}, {3, 0, 0}},
+    {"Tiny", {1, 1, 1}, {1.001f, 1.0005f, 1}, {1.002f, 1.0005f, 1}, {1.003f, 1, 1}},
+};
+
+void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
+
+class ArcLength : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(ArcLength, NormalizedParameterFollowsArcLength) {
+  const CurveCase& c = GetParam();
+  ExpectArcLengthAccurate(OneSegment(c.p0, c.p1, c.p2, c.p3), 0);
+}
+
+TEST_P(ArcLength, SegmentInsideALongerSplineUsesItsOwnTable) {
+  // The same curve as segment 1 of three, between two unrelated segments.
+  const CurveCase& c = GetParam();
+  Spline3D s;
+  s.AddKnot(SplineKnot(c.p0 - Point3(5, 0, 0), c.p0, c.p0 + Point3(-4, 3, 0)));
+  s.AddKnot(SplineKnot(c.p0, c.p0 + Point3(-1, 1, 0), c.p1));
+  s.AddKnot(SplineKnot(c.p3, c.p2, c.p3 + Point3(0, 4, 4)));
+  s.AddKnot(SplineKnot(c.p3 + Point3(0, 9, 0), c.p3 + Point3(2, 9, 0), c.p3));
+  ASSERT_EQ(s.Segments(), 3);
+  ExpectArcLengthAccurate(s, 1);
+  double sum = 0.0;
+  for (int seg = 0; seg < 3; ++seg) sum += ReferenceCurve(s.GetSegment(seg)).Length();
+  EXPECT_NEAR(s.SplineLength(), sum, 1e-6 * sum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, ArcLength, ::testing::ValuesIn(kCurves),
+                         [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+TEST(ArcLengthEdgeCases, ClosedSplineOfOneKnotIsALoopFromTheKnotBackToIt) {
+  Spline3D s;
+  s.AddKnot(SplineKnot(Point3(1, 1, 0), Point3(3, 0, 1), Point3(3, 2, 0)));
+  s.SetClosed();
+  ASSERT_EQ(s.Segments(), 1);
+  const BezierSegment seg = s.GetSegment(0);
+  EXPECT_EQ(seg.p0, Point3(1, 1, 0));
+  EXPECT_EQ(seg.p1, Point3(3, 2, 0));  // out handle of the knot
+  EXPECT_EQ(seg.p2, Point3(3, 0, 1));  // its in handle
+  EXPECT_EQ(seg.p3, Point3(1, 1, 0));
+  ExpectArcLengthAccurate(s, 0);
+  EXPECT_EQ(s.InterpBezier3D(0, 0.0f, PARAM_NORMALIZED), Point3(1, 1, 0));
+  EXPECT_EQ(s.InterpBezier3D(0, 1.0f, PARAM_NORMALIZED), Point3(1, 1, 0));
+}
+
+TEST(ArcLengthEdgeCases, ZeroLengthSegmentAnswersItsKnot) {
+  const Point3 k(1, 2, 3);
+  Spline3D s = OneSegment(k, k, k, k);
+  EXPECT_EQ(s.SegmentLength(0), 0.0f);
+  EXPECT_EQ(s.SplineLength(), 0.0f);
+  for (float t : {0.0f, 0.25f, 0.5f, 1.0f, -1.0f, 2.0f, std::nanf("")}) {
+    EXPECT_EQ(s.InterpBezier3D(0, t, PARAM_NORMALIZED), k) << "t " << t;
+  }
+}
+
+TEST(ArcLengthEdgeCases, FractionsOutsideTheSegmentAndNaNAreClamped) {
+  Spline3D s = OneSegment({0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1});
+  const Point3 start = s.GetKnotPoint(0), end = s.GetKnotPoint(1);
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float t;
+    Point3 expected;
+  };
+  for (const Case& c : {Case{-0.5f, start}, Case{-inf, start}, Case{std::nanf(""), start}, Case{-0.0f, start},
+                        Case{1.5f, end}, Case{inf, end}, Case{1.0f, end}, Case{0.0f, start}}) {
+    EXPECT_EQ(s.InterpBezier3D(0, c.t, PARAM_NORMALIZED), c.expected) << "t " << c.t;
+  }
+}
+
+TEST(ArcLengthEdgeCases, SimpleParameterIsTheBezierParameter) {
+  Spline3D s = OneSegment({0, 0, 0}, {2.5f, 0, 0}, {2.9f, 0, 0}, {3, 0, 0});
+  const BezierSegment seg = s.GetSegment(0);
+  for (float t : {0.0f, 0.1f, 0.5f, 0.9f, 1.0f}) {
+    EXPECT_EQ(s.InterpBezier3D(0, t, PARAM_SIMPLE), seg.Eval(t));
+    EXPECT_EQ(s.InterpBezier3D(0, t), seg.Eval(t));
+  }
+  // The uneven handles crowd the curve toward its end: half the parameter is far past half
+  // the length, which the normalised parameter corrects.
+  EXPECT_GT(s.InterpBezier3D(0, 0.5f, PARAM_SIMPLE).x, 2.0f);
+  EXPECT_NEAR(s.InterpBezier3D(0, 0.5f, PARAM_NORMALIZED).x, 1.5f, 1e-4f);
+}
+
+TEST(ArcLengthTable, ParamAtFractionIsMonotonic) {
+  // A curve whose speed varies widely: the inverse must still never step back.
+  const BezierSegment seg{{0, 0, 0}, {1, 1, 0}, {0.002f, 1, 0}, {1, 0, 0}};
+  const ArcLengthTable table(seg);
+  double prev = 0.0;
+  for (int i = 0; i <= 4000; ++i) {
+    double u = table.ParamAtFraction(i / 4000.0);
+    ASSERT_GE(u, prev) << "fraction " << i / 4000.0;
+    ASSERT_LE(u, 1.0);
+    prev = u;
+  }
+  EXPECT_EQ(table.ParamAtFraction(0.0), 0.0);
+  EXPECT_EQ(table.ParamAtFraction(1.0), 1.0);
+}
+
+TEST(ArcLengthTable, DerivativeMatchesDifferenceOfPoints) {
+  const BezierSegment seg{{0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1}};
+  for (double u : {0.0, 0.2, 0.5, 0.8, 1.0}) {
+    const double h = 1e-4;
+    double ua = std::max(0.0, u - h), ub = std::min(1.0, u + h);
+    Point3 diff = (seg.Eval(ub) - seg.Eval(ua)) / static_cast<float>(ub - ua);
+    EXPECT_TRUE(hosttest::Near(seg.Derivative(u), diff, 2e-2f)) << "u " << u;
+  }
+}
+
+}  // namespace
