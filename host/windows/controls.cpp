@@ -1,9 +1,8 @@
 #include "host/windows/controls.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "host/windows/custom_controls.h"
-#include "host/windows/dialog_template.h"
 
 namespace {
 
@@ -114,8 +113,17 @@ void EditWindow::Type(std::wstring_view t) {
   NotifyParent(EN_CHANGE);
 }
 
+// A message goes to the step that handles its kind; a message of no kind goes to the window.
 LRESULT ListViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   const int index = static_cast<int>(static_cast<intptr_t>(wParam));
+  for (auto step : {&ListViewWindow::LookMessage, &ListViewWindow::ColumnMessage, &ListViewWindow::ItemMessage,
+                    &ListViewWindow::StateMessage, &ListViewWindow::ScrollMessage})
+    if (std::optional<LRESULT> result = (this->*step)(msg, index, wParam, lParam)) return *result;
+  return HostWindow::OnMessage(msg, wParam, lParam);
+}
+
+// Colours, extended styles and the view rectangle.
+std::optional<LRESULT> ListViewWindow::LookMessage(UINT msg, int, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case LVM_SETBKCOLOR: bkColor = static_cast<COLORREF>(lParam); return TRUE;
     case LVM_SETTEXTBKCOLOR: textBkColor = static_cast<COLORREF>(lParam); return TRUE;
@@ -134,6 +142,14 @@ LRESULT ListViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam == 0) return FALSE;
       *reinterpret_cast<RECT*>(lParam) = viewRect;
       return TRUE;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The report view's columns.
+std::optional<LRESULT> ListViewWindow::ColumnMessage(UINT msg, int index, WPARAM, LPARAM lParam) {
+  switch (msg) {
     case LVM_INSERTCOLUMNW: {
       const auto* c = reinterpret_cast<const LVCOLUMNW*>(lParam);
       if (c == nullptr || index < 0) return -1;
@@ -150,6 +166,14 @@ LRESULT ListViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!Valid(index, columns.size())) return FALSE;
       columns[static_cast<size_t>(index)].width = static_cast<int>(lParam);
       return TRUE;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Items: inserting, setting, reading and deleting them.
+std::optional<LRESULT> ListViewWindow::ItemMessage(UINT msg, int index, WPARAM, LPARAM lParam) {
+  switch (msg) {
     case LVM_INSERTITEMW: {
       const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
       if (it == nullptr || it->iItem < 0 || it->iSubItem != 0) return -1;
@@ -196,6 +220,14 @@ LRESULT ListViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       scrollY = 0;
       return TRUE;
     case LVM_GETITEMCOUNT: return static_cast<LRESULT>(items.size());
+    default:
+      return std::nullopt;
+  }
+}
+
+// Item states: selection and focus, and finding items by state.
+std::optional<LRESULT> ListViewWindow::StateMessage(UINT msg, int index, WPARAM, LPARAM lParam) {
+  switch (msg) {
     case LVM_SETITEMSTATE: {
       const auto* it = reinterpret_cast<const LVITEMW*>(lParam);
       if (it == nullptr) return FALSE;
@@ -214,6 +246,14 @@ LRESULT ListViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_GETSELECTEDCOUNT:
       return std::count_if(items.begin(), items.end(), [](const Item& i) { return (i.state & LVIS_SELECTED) != 0; });
+    default:
+      return std::nullopt;
+  }
+}
+
+// Scrolling: the scroll position and where items are within it.
+std::optional<LRESULT> ListViewWindow::ScrollMessage(UINT msg, int index, WPARAM, LPARAM lParam) {
+  switch (msg) {
     case LVM_ENSUREVISIBLE: {
       if (!Valid(index, items.size())) return FALSE;
       const long top = index * kItemHeight, height = viewRect.bottom - viewRect.top;
@@ -235,7 +275,7 @@ LRESULT ListViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     default:
-      return HostWindow::OnMessage(msg, wParam, lParam);
+      return std::nullopt;
   }
 }
 
@@ -289,31 +329,4 @@ bool ListViewWindow::ClickItem(int index) {
     }
   }
   return true;
-}
-
-std::unique_ptr<HostWindow> MakeControl(const DialogControlTemplate& t) {
-  std::unique_ptr<HostWindow> w;
-  switch (t.kind) {
-    case WindowKind::Button:
-    case WindowKind::CheckBox: {
-      auto b = std::make_unique<ButtonWindow>(t.kind, t.id, t.caption);
-      b->checked = t.checked && t.kind == WindowKind::CheckBox;
-      w = std::move(b);
-      break;
-    }
-    case WindowKind::ComboBox: w = std::make_unique<ComboBoxWindow>(t.id, t.caption); break;
-    case WindowKind::Edit: w = std::make_unique<EditWindow>(t.id, t.caption); break;
-    case WindowKind::ListView: w = std::make_unique<ListViewWindow>(t.id, t.caption); break;
-    case WindowKind::CustButton: {
-      auto b = std::make_unique<CustButtonWindow>(t.id, t.caption);
-      b->checked = t.checked;
-      w = std::move(b);
-      break;
-    }
-    case WindowKind::Spinner: w = std::make_unique<SpinnerWindow>(t.id); break;
-    case WindowKind::CustEdit: w = std::make_unique<CustEditWindow>(t.id, t.caption); break;
-    default: w = std::make_unique<StaticWindow>(t.id, t.caption); break;
-  }
-  w->caption = t.caption;
-  return w;
 }

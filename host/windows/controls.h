@@ -8,6 +8,7 @@
 // whose selection changes.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,12 @@ class ListViewWindow : public HostWindow {
   long scrollY = 0;
 
  private:
+  // The steps of OnMessage, one per kind of message; nullopt for a message of another kind.
+  std::optional<LRESULT> LookMessage(UINT msg, int index, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> ColumnMessage(UINT msg, int index, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> ItemMessage(UINT msg, int index, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> StateMessage(UINT msg, int index, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> ScrollMessage(UINT msg, int index, WPARAM wParam, LPARAM lParam);
   bool SetState(int index, UINT state, UINT mask);
   void NotifyChange(int index, UINT oldState, UINT newState);
 };
@@ -189,6 +196,3 @@ class StaticWindow : public HostWindow {
   StaticWindow(int id, std::wstring caption) : HostWindow(WindowKind::Static, id, std::move(caption)) {}
   void Describe(ControlState& s) const override { s.text = text; }
 };
-
-// The control window for one template row.
-std::unique_ptr<HostWindow> MakeControl(const DialogControlTemplate& t);

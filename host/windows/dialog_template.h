@@ -1,6 +1,6 @@
 #pragma once
 // Dialog templates: the dialogs of a library as data. A library hands its table to the host
-// with its module handle, as it does its strings; CreateDialogParamW builds dialogs from it.
+// with its module handle, as it does its strings; CreateDialogParamW (host/windows/dialog.h) builds dialogs from it.
 //
 // Table text format (UTF-8), one record a line, fields separated by tabs. Empty lines and
 // lines starting with '#' are skipped.

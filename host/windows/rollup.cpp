@@ -1,3 +1,4 @@
+#include "host/windows/dialog.h"
 #include "host/windows/rollup.h"
 
 #include <algorithm>

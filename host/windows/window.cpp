@@ -5,8 +5,6 @@
 #include <unordered_map>
 
 #include "host/interface/core_interface.h"
-#include "host/windows/controls.h"
-#include "host/windows/dialog_template.h"
 
 namespace {
 
@@ -47,22 +45,6 @@ int CopyText(const std::wstring& text, wchar_t* buffer, int maxCount) {
   buffer[n] = 0;
   return n;
 }
-
-// A dialog: its messages go to its dialog procedure.
-class DialogWindow : public HostWindow {
- public:
-  DialogWindow(int id, std::wstring title, DLGPROC proc) : HostWindow(WindowKind::Dialog, id, std::move(title)), proc_(proc) {}
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    // The procedure may destroy this dialog: nothing of `this` is used after the call.
-    DLGPROC proc = proc_;
-    HWND self = Handle();
-    if (proc == nullptr) return HostWindow::OnMessage(msg, wParam, lParam);
-    return proc(self, msg, wParam, lParam);
-  }
-
- private:
-  DLGPROC proc_;
-};
 
 }  // namespace
 
@@ -251,26 +233,6 @@ BOOL DestroyWindow(HWND hwnd) {
   r.dying.push_back(std::move(it->second));
   r.live.erase(it);
   return TRUE;
-}
-
-HWND CreateDialogParamW(HINSTANCE module, int templateID, HWND parent, DLGPROC proc, LPARAM initParam) {
-  HWND dialog = CreateDialogWindow(module, templateID, parent, proc);
-  SendMessage(dialog, WM_INITDIALOG, 0, initParam);
-  return IsWindow(dialog) ? dialog : nullptr;
-}
-
-HWND CreateDialogWindow(HINSTANCE module, int templateID, HWND parent, DLGPROC proc) {
-  const DialogTemplate* t = FindDialogTemplate(module, templateID);
-  if (t == nullptr) return nullptr;
-  HWND dialog = AdoptWindow(std::make_unique<DialogWindow>(templateID, t->title, proc), parent);
-  for (const DialogControlTemplate& c : t->controls) {
-    HWND h = AdoptWindow(MakeControl(c), dialog);
-    HostWindow* w = WindowFromHandle(h);
-    if (w == nullptr) continue;
-    w->enabled = !c.disabled;
-    w->visible = !c.hidden;
-  }
-  return dialog;
 }
 
 std::optional<ControlState> ReadControlState(HWND control) {

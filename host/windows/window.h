@@ -215,14 +215,6 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 // Sends WM_DESTROY to the window, then destroys its children the same way, then frees it.
 BOOL DestroyWindow(HWND hwnd);
 
-// Dialogs: the window of a template registered for `module` (host/windows/dialog_template.h), with
-// its controls made from the template's rows, as a child of `parent`. The dialog procedure
-// (may be null) gets WM_INITDIALOG with `initParam` before this returns. Null when the
-// template is unknown.
-HWND CreateDialogParamW(HINSTANCE module, int templateID, HWND parent, DLGPROC proc, LPARAM initParam);
-// The same without WM_INITDIALOG, for a caller that sends it once it has noted the dialog.
-HWND CreateDialogWindow(HINSTANCE module, int templateID, HWND parent, DLGPROC proc);
-
 // The state of a control as a person sees it; nullopt for a handle that names no window.
 std::optional<ControlState> ReadControlState(HWND control);
 // Every control of a dialog, in template order.

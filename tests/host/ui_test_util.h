@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/base/resources.h"
+#include "host/windows/dialog.h"
 #include "host/windows/dialog_template.h"
 #include "host/windows/window.h"
 

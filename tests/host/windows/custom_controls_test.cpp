@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/windows/controls.h"
+#include "host/windows/dialog.h"
 #include "host/windows/user_actions.h"
 #include "tests/host/ui_test_util.h"
 

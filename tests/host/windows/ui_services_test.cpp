@@ -1,6 +1,7 @@
 // Colours, tooltips, message boxes and opening web pages (never in a real browser: the
 // launcher is replaced, or xdg-open is a stand-in script).
 
+#include "host/windows/dialog.h"
 #include "host/windows/ui_services.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/windows/controls.h"
+#include "host/windows/dialog.h"
 #include "tests/host/ui_test_util.h"
 
 namespace {
