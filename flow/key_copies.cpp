@@ -1,6 +1,8 @@
-// Key copies: the splines of the source shape at each end of a section.
+// Key copies: the splines of the source shape at each end of a section, and the walk over the
+// sections that makes them and the morphs between them.
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "flow/flow_builder.h"
@@ -8,13 +10,27 @@
 
 namespace {
 
+// The snapshot's shape of a section end; null when the source gave none.
 const BezierShape* ShapeOf(const ZR_Shape_for_flow* rec) {
-  return (rec != nullptr && rec->shape != nullptr) ? &rec->shape->shape : nullptr;
+  assert(rec != nullptr);  // every section has both ends
+  return rec->shape != nullptr ? &rec->shape->shape : nullptr;
 }
 
 }  // namespace
 
+void ZR_Flow_builder::KeysAndMorphs() {
+  int pathSpline = -1;
+  for (int i = 0; i < sections.Count(); ++i) {
+    if (sections[i].pathSpline != pathSpline) {
+      pathSpline = sections[i].pathSpline;
+      KeyCopies(i, ShapeOf(sections[i].start), true);
+    }
+    KeyCopies(i, ShapeOf(sections[i].end), false);
+  }
+}
+
 ZR_Spline* ZR_Flow_builder::AppendLocated(ZR_Spline& r) {
+  assert(r.spline != nullptr);
   std::unique_ptr<Spline3D> spline(r.spline);
   if (!Locate(r)) return nullptr;  // not placeable: the copy is not made
   int at = copies.Append(r);
