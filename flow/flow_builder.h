@@ -55,6 +55,8 @@ class ZR_Flow_builder {
   // then the section's morphs and the key copies of its end shape.
   void KeysAndMorphs();
   void KeyCopies(int section, const BezierShape* key, bool firstKey);
+  // Appends n morphs (taken into 0 .. kMaxMorphsPerPair) of spline pair `pair` of the
+  // section, from spline a of its start shape to spline b of its end shape.
   void Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair);
   void PlaceAll();
   void Modulate();

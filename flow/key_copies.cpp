@@ -8,24 +8,19 @@
 #include "flow/flow_builder.h"
 #include "host/object.h"
 
-namespace {
-
-// The snapshot's shape of a section end; null when the source gave none.
-const BezierShape* ShapeOf(const ZR_Shape_for_flow* rec) {
-  assert(rec != nullptr);  // every section has both ends
-  return rec->shape != nullptr ? &rec->shape->shape : nullptr;
+const BezierShape* SectionEndShape(const ZR_Shape_for_flow* end) {
+  assert(end != nullptr);  // every section has both ends
+  return end->shape != nullptr ? &end->shape->shape : nullptr;
 }
-
-}  // namespace
 
 void ZR_Flow_builder::KeysAndMorphs() {
   int pathSpline = -1;
   for (int i = 0; i < sections.Count(); ++i) {
     if (sections[i].pathSpline != pathSpline) {
       pathSpline = sections[i].pathSpline;
-      KeyCopies(i, ShapeOf(sections[i].start), true);
+      KeyCopies(i, SectionEndShape(sections[i].start), true);
     }
-    KeyCopies(i, ShapeOf(sections[i].end), false);
+    KeyCopies(i, SectionEndShape(sections[i].end), false);
   }
 }
 
@@ -46,8 +41,8 @@ void ZR_Flow_builder::KeyCopies(int section, const BezierShape* key, bool firstK
     // Morphs pair the splines of both shapes by index, the last spline of the shorter
     // shape standing in for the missing ones. A snapshot without splines (a source that
     // reported curves but made none) pairs with nothing: no morphs.
-    const BezierShape* a = ShapeOf(sec.start);
-    const BezierShape* b = ShapeOf(sec.end);
+    const BezierShape* a = SectionEndShape(sec.start);
+    const BezierShape* b = SectionEndShape(sec.end);
     const int nA = a ? a->SplineCount() : 0, nB = b ? b->SplineCount() : 0;
     if (nA > 0 && nB > 0) {
       for (int p = 0; p < std::max(nA, nB); ++p)

@@ -131,9 +131,10 @@ void BlendVectors(ZR_Spline& r, const MorphProfile& p, const BlendEnds& from, co
   const Point3 alignStep = (to.alignOffset - from.alignOffset) * invN1;
   const float theta =
       static_cast<float>(static_cast<double>(k + 1) * std::numbers::pi / (2.0 * static_cast<double>(N + 1)));
-  const Point3 ramp =
-      oddSection ? to.rotation - rotationSpan * powf(static_cast<float>(N - k) / static_cast<float>(N + 1), p.rampExponent)
-                 : from.rotation + rotationSpan * powf(static_cast<float>(k + 1) / static_cast<float>(N + 1), p.rampExponent);
+  const float left = static_cast<float>(N - k) / static_cast<float>(N + 1);
+  const float done = static_cast<float>(k + 1) / static_cast<float>(N + 1);
+  const Point3 ramp = oddSection ? to.rotation - rotationSpan * powf(left, p.rampExponent)
+                                 : from.rotation + rotationSpan * powf(done, p.rampExponent);
   r.rotation = p.sineShare * (from.rotation * powf(cosf(theta), p.sineExponent) +
                               to.rotation * powf(sinf(theta), p.sineExponent)) +
                (1.0f - p.sineShare) * ramp;
@@ -162,8 +163,7 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   const float ratio = KnotRatio(w);
 
   for (int k = 0; k < N; ++k) {
-    const int step = w.reversed ? N - k : k + 1;
-    const float place = static_cast<float>(step) / static_cast<float>(N + 1);
+    const float place = static_cast<float>(w.reversed ? N - k : k + 1) / static_cast<float>(N + 1);
     ZR_Spline r = MorphRecord(sec, section, pair, k);
     r.spline = BlendSplines(w, k == 0 ? firstRatio : ratio, BlendWeight(profile, place), closed).release();
     ZR_Spline* appended = AppendLocated(r);  // takes the spline over
