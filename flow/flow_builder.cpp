@@ -9,6 +9,7 @@
 #include "params/param_reader.h"
 
 void ZR_Flow_builder::Initialise(TimeValue t, TR_ParamReader* snap) {
+  assert(snap != nullptr);
   Destroy();
   snapshot = snap;
   time = t;
@@ -26,37 +27,21 @@ bool ZR_Flow_builder::Admit(const ZR_Output_estimate& e, ZR_Build_refusal::Stage
 
 void ZR_Flow_builder::Build(TimeValue t, BezierShape& output, TR_ParamReader* snap, BezierShape& keyCopies,
                             BezierShape& selectedCopies) {
-  assert(snap != nullptr);
   Initialise(t, snap);
-  if (snapshot == nullptr) return;
   snapshot->Refresh(time);
   if (!AcquirePath()) return;  // no path: nothing is made
   ShapeStage();
   if (!Admit(EstimateSections(*flowPath, shapes), ZR_Build_refusal::Sections)) return;
   SectionStage();
   if (!Admit(EstimateCopies(*flowPath, shapes, sections), ZR_Build_refusal::Output)) return;
-
-  // The first key of every path spline, then section by section its morphs and end keys.
-  int pathSpline = -1;
-  for (int i = 0; i < sections.Count(); ++i) {
-    if (sections[i].pathSpline != pathSpline) {
-      pathSpline = sections[i].pathSpline;
-      const SplineShape* first = sections[i].start->shape;
-      KeyCopies(i, first ? &first->shape : nullptr, true);
-    }
-    const SplineShape* last = sections[i].end->shape;
-    KeyCopies(i, last ? &last->shape : nullptr, false);
-  }
-
+  KeysAndMorphs();
   PlaceAll();
   if (snapshot->current.modulationOn) Modulate();
   Emit(output, keyCopies, selectedCopies);
 }
 
 void ZR_Flow_builder::BuildPathOnly(TimeValue t, BezierShape&, TR_ParamReader* snap, BezierShape&, BezierShape&) {
-  assert(snap != nullptr);
   Initialise(t, snap);
-  if (snapshot == nullptr) return;
   snapshot->Refresh(time);
   AcquirePath();
 }
@@ -78,24 +63,23 @@ void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierSh
   int kept = 0;
   for (int i = 0; i < copies.Count(); ++i) {
     ZR_Spline& r = copies[i];
-    if (r.spline != nullptr) {
-      r.spline->Transform(r.placement);
-      r.spline->ComputeBezPoints();
-      r.spline->InvalidateGeomCache();
-      // Non-finite parameters or geometry (NaN, overflow) make copies without a place in
-      // space. They are dropped here, table and all, so the output only ever holds finite
-      // points and spline i of the output stays copy i.
-      if (!AllFinite(*r.spline)) {
-        if (r.owned) delete r.spline;
-        continue;
-      }
-      output.AddSpline(new Spline3D(*r.spline));
-      // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
-      if (r.shapeIndex == selected)
-        selectedCopies.AddSpline(new Spline3D(*r.spline));
-      else if (r.isKey)
-        keyCopies.AddSpline(new Spline3D(*r.spline));
+    assert(r.spline != nullptr);
+    r.spline->Transform(r.placement);
+    r.spline->ComputeBezPoints();
+    r.spline->InvalidateGeomCache();
+    // Non-finite parameters or geometry (NaN, overflow) make copies without a place in
+    // space. They are dropped here, table and all, so the output only ever holds finite
+    // points and spline i of the output stays copy i.
+    if (!AllFinite(*r.spline)) {
+      if (r.owned) delete r.spline;
+      continue;
     }
+    output.AddSpline(new Spline3D(*r.spline));
+    // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
+    if (r.shapeIndex == selected)
+      selectedCopies.AddSpline(new Spline3D(*r.spline));
+    else if (r.isKey)
+      keyCopies.AddSpline(new Spline3D(*r.spline));
     if (kept != i) copies[kept] = r;
     ++kept;
   }

@@ -34,11 +34,11 @@ class ZR_Flow_builder {
   ZR_Flow_builder& operator=(const ZR_Flow_builder&) = delete;
   ~ZR_Flow_builder() { Destroy(); }
 
-  // The whole pipeline. The three shapes have been emptied by the caller; copy i of
-  // `copies` becomes spline i of `output`, key copies and the selected source's copies also
-  // go to the two display shapes. A copy whose points are not all finite after placement
-  // (NaN or infinite parameters, overflowing geometry) is dropped from `copies` and not
-  // emitted.
+  // The whole pipeline, on a snapshot that is not null. The three shapes have been emptied
+  // by the caller; copy i of `copies` becomes spline i of `output`, key copies and the
+  // selected source's copies also go to the two display shapes. A copy whose points are not
+  // all finite after placement (NaN or infinite parameters, overflowing geometry) is dropped
+  // from `copies` and not emitted.
   void Build(TimeValue t, BezierShape& output, TR_ParamReader* snapshot, BezierShape& keyCopies,
              BezierShape& selectedCopies);
   // Initialise, refresh and acquire the path; no copies.
@@ -51,7 +51,12 @@ class ZR_Flow_builder {
   bool AcquirePath();
   void ShapeStage();
   void SectionStage();
+  // Section by section, in path-spline order: the first key copies of each path spline,
+  // then the section's morphs and the key copies of its end shape.
+  void KeysAndMorphs();
   void KeyCopies(int section, const BezierShape* key, bool firstKey);
+  // Appends n morphs (taken into 0 .. kMaxMorphsPerPair) of spline pair `pair` of the
+  // section, from spline a of its start shape to spline b of its end shape.
   void Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair);
   void PlaceAll();
   void Modulate();
@@ -80,6 +85,10 @@ class ZR_Flow_builder {
   // Appends `r` (which must hold a spline) when it can be located, handing the spline to the
   // table; deletes the spline otherwise. Returns the appended element or null.
   ZR_Spline* AppendLocated(ZR_Spline& r);
+  // The section stage's steps for one path spline of length L: the shapes' positions on it,
+  // and the sections between consecutive shapes, appended with their ends' own snapshots.
+  std::vector<float> ShapePositions(float L) const;
+  void AppendSections(int pathSpline, const std::vector<float>& positions, float step);
 
   std::vector<PathLocator> locators_;  // one per path spline, made on first use
 };

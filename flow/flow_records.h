@@ -7,6 +7,7 @@
 #include "host/geometry/matrix3.h"
 #include "host/geometry/point3.h"
 
+class BezierShape;
 class SplineShape;
 class Spline3D;
 
@@ -34,6 +35,10 @@ struct ZR_Flow_section {
   int count = 0;          // morphs inside the section
   float spacing = 0.0f;   // arc length between consecutive copies
 };
+
+// The shape of a section end's snapshot (`start` or `end`, never null); null when the
+// source gave none.
+const BezierShape* SectionEndShape(const ZR_Shape_for_flow* end);
 
 // The two shapes that the section stage places in one step, one from each end.
 struct ZR_int_interval {

@@ -1,20 +1,31 @@
-// Key copies: the splines of the source shape at each end of a section.
+// Key copies: the splines of the source shape at each end of a section, and the walk over the
+// sections that makes them and the morphs between them.
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "flow/flow_builder.h"
 #include "host/scene/object.h"
 
-namespace {
-
-const BezierShape* ShapeOf(const ZR_Shape_for_flow* rec) {
-  return (rec != nullptr && rec->shape != nullptr) ? &rec->shape->shape : nullptr;
+const BezierShape* SectionEndShape(const ZR_Shape_for_flow* end) {
+  assert(end != nullptr);  // every section has both ends
+  return end->shape != nullptr ? &end->shape->shape : nullptr;
 }
 
-}  // namespace
+void ZR_Flow_builder::KeysAndMorphs() {
+  int pathSpline = -1;
+  for (int i = 0; i < sections.Count(); ++i) {
+    if (sections[i].pathSpline != pathSpline) {
+      pathSpline = sections[i].pathSpline;
+      KeyCopies(i, SectionEndShape(sections[i].start), true);
+    }
+    KeyCopies(i, SectionEndShape(sections[i].end), false);
+  }
+}
 
 ZR_Spline* ZR_Flow_builder::AppendLocated(ZR_Spline& r) {
+  assert(r.spline != nullptr);
   std::unique_ptr<Spline3D> spline(r.spline);
   if (!Locate(r)) return nullptr;  // not placeable: the copy is not made
   int at = copies.Append(r);
@@ -30,8 +41,8 @@ void ZR_Flow_builder::KeyCopies(int section, const BezierShape* key, bool firstK
     // Morphs pair the splines of both shapes by index, the last spline of the shorter
     // shape standing in for the missing ones. A snapshot without splines (a source that
     // reported curves but made none) pairs with nothing: no morphs.
-    const BezierShape* a = ShapeOf(sec.start);
-    const BezierShape* b = ShapeOf(sec.end);
+    const BezierShape* a = SectionEndShape(sec.start);
+    const BezierShape* b = SectionEndShape(sec.end);
     const int nA = a ? a->SplineCount() : 0, nB = b ? b->SplineCount() : 0;
     if (nA > 0 && nB > 0) {
       for (int p = 0; p < std::max(nA, nB); ++p)

@@ -3,6 +3,7 @@
 //
 // Arithmetic is single precision except where a step says otherwise.
 
+#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -23,7 +24,7 @@ void ZR_Flow_builder::Modulate() {
   float L = 0.0f, lo = 0.0f, hi = 0.0f, sign = 1.0f;
   for (int i = 0; i < copies.Count(); ++i) {
     ZR_Spline& r = copies[i];
-    if (r.spline == nullptr) continue;
+    assert(r.spline != nullptr);  // every copy holds its spline
     if (r.pathSpline != remembered) {
       remembered = r.pathSpline;
       L = flowPath->GetSpline(r.pathSpline)->SplineLength();

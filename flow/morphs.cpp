@@ -1,6 +1,12 @@
 // Morphs: the splines blended knot by knot from a spline of a section's start shape to the
 // matching spline of its end shape.
 //
+// Conventions: morph k of N (k = 0 .. N-1) stands at (k + 1) / (N + 1) of the section. One
+// spline of the pair is walked: each morph has its knots, every one blended with the knot at
+// the same relative index of the other spline, the partner. A blend weight of 0 gives the
+// walked spline, 1 its partner. When b is walked the morphs' places are measured from the
+// section's end, so the weights still run from the start shape to the end shape.
+//
 // Arithmetic is single precision except where a step says otherwise; powers are powf.
 
 #include <algorithm>
@@ -15,11 +21,67 @@
 
 namespace {
 
+// The shape of the blend, from the snapshot's Curvature and Amplitude.
+struct MorphProfile {
+  float exponent;      // Curvature + 1: the power of the weight; its sign also picks the walked spline
+  float sineShare;     // Amplitude / 100: the share of the sine ease against the linear ramp
+  float sineExponent;  // (Curvature + 10) / 10: the power of the rotation's sine and cosine
+  float rampExponent;  // (Curvature + 50) / 50: the power of the rotation's ramp
+};
+
+MorphProfile ProfileOf(const ZR_flow_values& v) {
+  return {v.curvature + 1.0f, v.amplitude / 100.0f, (v.curvature + 10.0f) / 10.0f, (v.curvature + 50.0f) / 50.0f};
+}
+
+// The vectors a morph blends: those of one end of the section.
 struct BlendEnds {
   Point3 rotation, offsetVector, alignOffset;
 };
 
 BlendEnds EndsOf(const ZR_Shape_for_flow& r) { return {r.rotation, r.offsetVector, r.alignOffset}; }
+
+// The private copies that one spline pair's morphs blend; the splines given belong to the
+// section's snapshots and are never modified.
+struct WorkingPair {
+  Spline3D walked, partner;
+  bool reversed = false;  // b is walked: places are measured from the section's end
+};
+
+// With a positive exponent the open one of an open/closed pair is walked, else the longer;
+// with a non-positive one the shorter; a on equal lengths.
+WorkingPair ChooseWalked(const Spline3D& a, const Spline3D& b, float exponent) {
+  const bool walkB = exponent > 0.0f ? (a.Closed() != b.Closed() ? a.Closed() : b.SplineLength() > a.SplineLength())
+                                     : b.SplineLength() < a.SplineLength();
+  return walkB ? WorkingPair{b, a, true} : WorkingPair{a, b, false};
+}
+
+bool MixedClosure(const WorkingPair& w) { return w.walked.Closed() != w.partner.Closed(); }
+
+// Blending a closed spline with an open one: the closed one is opened at knot 0 and closed off
+// by a copy of that knot. Done once; the pair stays open for all its morphs.
+void OpenTheClosedOne(WorkingPair& w) {
+  Spline3D& closed = w.walked.Closed() ? w.walked : w.partner;
+  closed.SetClosed(0);
+  if (closed.KnotCount() > 0) closed.AddKnot(closed.GetKnot(0), -1);
+  closed.ComputeBezPoints();
+}
+
+// The partner's knots per walked knot; 0 when the walked spline has none.
+float KnotRatio(const WorkingPair& w) {
+  const int walked = w.walked.KnotCount();
+  return walked > 0 ? static_cast<float>(w.partner.KnotCount()) / static_cast<float>(walked) : 0.0f;
+}
+
+// The weight of the morph at `place` (its fraction of the section, measured from the walked
+// spline's end). The sine ease is scaled by the ramp as far as the sine share leaves room;
+// a negative exponent lifts the base by 1 so that its power stays finite, and the factor
+// takes the sine back out (positive exponent) or in once more (negative one).
+float BlendWeight(const MorphProfile& p, float place) {
+  const float sine = std::fabs(sinf(static_cast<float>(static_cast<double>(place) * std::numbers::pi * 0.5)));
+  const float factor = sine == 0.0f ? 1.0f : (p.exponent < 0.0f ? sine : 1.0f / sine);
+  const float lift = p.exponent < 0.0f ? 1.0f : 0.0f;
+  return powf(sine * (1.0f - p.sineShare) * place + sine * p.sineShare + lift, p.exponent) * factor;
+}
 
 // The blend of one knot pair at weight w.
 SplineKnot BlendKnot(const SplineKnot& k1, const SplineKnot& k2, float w) {
@@ -29,90 +91,82 @@ SplineKnot BlendKnot(const SplineKnot& k1, const SplineKnot& k2, float w) {
   return SplineKnot(p, p + in1 + (in2 - in1) * w, p + out1 + (out2 - out1) * w);
 }
 
+// One morph: knot j of the walked spline blended with the partner's knot j × ratio, rounded
+// up and kept inside the partner. Empty when either spline has no knot.
+std::unique_ptr<Spline3D> BlendSplines(const WorkingPair& w, float ratio, float weight, bool closed) {
+  auto morph = std::make_unique<Spline3D>(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
+  const int walked = w.walked.KnotCount(), partner = w.partner.KnotCount();
+  if (walked > 0 && partner > 0) {
+    morph->Reserve(walked);
+    for (int j = 0; j < walked; ++j) {
+      const int q = std::clamp(TruncToInt(std::ceil(static_cast<float>(j) * ratio)), 0, partner - 1);
+      morph->AddKnot(BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(q), weight), -1);
+    }
+  }
+  morph->SetClosed(closed ? 1 : 0);
+  return morph;
+}
+
+// The record of morph k of a section, without its spline and vectors.
+ZR_Spline MorphRecord(const ZR_Flow_section& sec, int section, int pair, int k) {
+  ZR_Spline r;
+  r.pathSpline = sec.pathSpline;
+  r.position = sec.position + static_cast<float>(k + 1) * sec.spacing;
+  r.order = k;
+  r.splineIndex = pair;
+  r.sectionIndex = section;
+  r.isKey = false;
+  r.shapeIndex = -1;
+  return r;
+}
+
+// The vectors of morph k of N: the rotation mixes a sine-and-cosine ease with a ramp (run
+// from the end in odd sections, from the start in even ones) by the sine share; the offsets
+// are linear.
+void BlendVectors(ZR_Spline& r, const MorphProfile& p, const BlendEnds& from, const BlendEnds& to, int k, int N,
+                  bool oddSection) {
+  const float invN1 = 1.0f / static_cast<float>(N + 1);
+  const Point3 rotationSpan = to.rotation - from.rotation;
+  const Point3 offsetStep = (to.offsetVector - from.offsetVector) * invN1;
+  const Point3 alignStep = (to.alignOffset - from.alignOffset) * invN1;
+  const float theta =
+      static_cast<float>(static_cast<double>(k + 1) * std::numbers::pi / (2.0 * static_cast<double>(N + 1)));
+  const float left = static_cast<float>(N - k) / static_cast<float>(N + 1);
+  const float done = static_cast<float>(k + 1) / static_cast<float>(N + 1);
+  const Point3 ramp = oddSection ? to.rotation - rotationSpan * powf(left, p.rampExponent)
+                                 : from.rotation + rotationSpan * powf(done, p.rampExponent);
+  r.rotation = p.sineShare * (from.rotation * powf(cosf(theta), p.sineExponent) +
+                              to.rotation * powf(sinf(theta), p.sineExponent)) +
+               (1.0f - p.sineShare) * ramp;
+  r.offsetVector = from.offsetVector + static_cast<float>(k + 1) * offsetStep;
+  r.alignOffset = from.alignOffset + static_cast<float>(k + 1) * alignStep;
+}
+
 }  // namespace
 
 void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair) {
   const ZR_Flow_section& sec = sections[section];
-  const ZR_flow_values& v = snapshot->current;
   const int N = std::min(std::max(n, 0), kMaxMorphsPerPair);
   if (N == 0) return;
 
-  Spline3D w1(a), w2(b);  // working copies: a and b belong to the section's snapshots
-  int d = 1, base = 0;
-  const float C = v.curvature + 1.0f;
-  const float alpha = v.amplitude / 100.0f;
-  BlendEnds sv = EndsOf(*sec.start), ev = EndsOf(*sec.end);
+  const MorphProfile profile = ProfileOf(snapshot->current);
+  WorkingPair w = ChooseWalked(a, b, profile.exponent);
+  BlendEnds from = EndsOf(*sec.start), to = EndsOf(*sec.end);
+  // Walking b with a non-positive exponent also exchanges the ends the vectors blend.
+  if (w.reversed && !(profile.exponent > 0.0f)) std::swap(from, to);
 
-  // The walked spline (w1): with a positive exponent the open one of an open/closed pair,
-  // else the longer; with a non-positive one the shorter. Walking b reverses the weights.
-  const bool walkB = C > 0.0f ? (a.Closed() != b.Closed() ? a.Closed() : b.SplineLength() > a.SplineLength())
-                              : b.SplineLength() < a.SplineLength();
-  if (walkB) {
-    std::swap(w1, w2);
-    base = N - 1;
-    d = -1;
-    if (!(C > 0.0f)) std::swap(sv, ev);
-  }
-
-  const float c0 = C < 0.0f ? 1.0f : 0.0f;
-  const float invN1 = 1.0f / static_cast<float>(N + 1);
-  const Point3 dRot = ev.rotation - sv.rotation;
-  const Point3 dOff = (ev.offsetVector - sv.offsetVector) * invN1;
-  const Point3 dAl = (ev.alignOffset - sv.alignOffset) * invN1;
-  const float e1 = (v.curvature + 10.0f) / 10.0f;
-  const float e2 = (v.curvature + 50.0f) / 50.0f;
+  // The first morph maps its knots with the counts from before the opening, the others with
+  // the opened spline's.
+  const bool closed = w.walked.Closed() && w.partner.Closed();
+  const float firstRatio = KnotRatio(w);
+  if (MixedClosure(w)) OpenTheClosedOne(w);
+  const float ratio = KnotRatio(w);
 
   for (int k = 0; k < N; ++k) {
-    const float u = static_cast<float>(k * d + base + 1) / static_cast<float>(N + 1);
-    const float sigma = std::fabs(sinf(static_cast<float>(static_cast<double>(u) * std::numbers::pi * 0.5)));
-    const float phi = sigma == 0.0f ? 1.0f : (C < 0.0f ? sigma : 1.0f / sigma);
-    const float w = powf(sigma * (1.0f - alpha) * u + sigma * alpha + c0, C) * phi;
-
-    const int n1 = w1.KnotCount(), n2Before = w2.KnotCount();
-    const float ratio = n1 > 0 ? static_cast<float>(n2Before) / static_cast<float>(n1) : 0.0f;
-    const bool bothClosed = w1.Closed() && w2.Closed();
-    if (w1.Closed() != w2.Closed()) {
-      // Blending a closed spline into an open one: the closed one is opened at knot 0 and
-      // closed off by a copy of that knot. Both stay open for the following passes.
-      Spline3D& closed = w1.Closed() ? w1 : w2;
-      closed.SetClosed(0);
-      if (closed.KnotCount() > 0) closed.AddKnot(closed.GetKnot(0), -1);
-      closed.ComputeBezPoints();
-    }
-
-    const int n2 = w2.KnotCount();
-    auto m = std::make_unique<Spline3D>(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
-    if (n1 > 0 && n2 > 0) {
-      m->Reserve(w1.KnotCount());
-      for (int j = 0; j < w1.KnotCount(); ++j) {
-        const int q = std::clamp(TruncToInt(std::ceil(static_cast<float>(j) * ratio)), 0, n2 - 1);
-        m->AddKnot(BlendKnot(w1.KnotRef(j), w2.KnotRef(q), w), -1);
-      }
-    }
-    m->SetClosed(bothClosed ? 1 : 0);
-
-    ZR_Spline r;
-    r.spline = m.release();  // AppendLocated takes it over
-    r.pathSpline = sec.pathSpline;
-    r.position = sec.position + static_cast<float>(k + 1) * sec.spacing;
-    r.order = k;
-    r.splineIndex = pair;
-    r.sectionIndex = section;
-    r.isKey = false;
-    r.shapeIndex = -1;
-    ZR_Spline* appended = AppendLocated(r);
-    if (appended == nullptr) continue;
-
-    // The blended vectors: rotation along an eased profile, the offsets linearly.
-    const float theta =
-        static_cast<float>(static_cast<double>(k + 1) * std::numbers::pi / (2.0 * static_cast<double>(N + 1)));
-    const Point3 baseRot =
-        (section % 2 != 0)
-            ? ev.rotation - dRot * powf(static_cast<float>(N - k) / static_cast<float>(N + 1), e2)
-            : sv.rotation + dRot * powf(static_cast<float>(k + 1) / static_cast<float>(N + 1), e2);
-    appended->rotation = alpha * (sv.rotation * powf(cosf(theta), e1) + ev.rotation * powf(sinf(theta), e1)) +
-                         (1.0f - alpha) * baseRot;
-    appended->offsetVector = sv.offsetVector + static_cast<float>(k + 1) * dOff;
-    appended->alignOffset = sv.alignOffset + static_cast<float>(k + 1) * dAl;
+    const float place = static_cast<float>(w.reversed ? N - k : k + 1) / static_cast<float>(N + 1);
+    ZR_Spline r = MorphRecord(sec, section, pair, k);
+    r.spline = BlendSplines(w, k == 0 ? firstRatio : ratio, BlendWeight(profile, place), closed).release();
+    ZR_Spline* appended = AppendLocated(r);  // takes the spline over
+    if (appended != nullptr) BlendVectors(*appended, profile, from, to, k, N, section % 2 != 0);
   }
 }

@@ -70,9 +70,9 @@ struct Tally {
     e.bytes += copies * (perCopy + knotsEach * perKnot);
   }
   void AddKeys(const ZR_Shape_for_flow* rec) {
-    if (rec == nullptr || rec->shape == nullptr) return;
-    const BezierShape& b = rec->shape->shape;
-    for (int s = 0; s < b.SplineCount(); ++s) Add(1.0, b.GetSpline(s)->KnotCount(), 1.0);
+    const BezierShape* b = SectionEndShape(rec);
+    if (b == nullptr) return;
+    for (int s = 0; s < b->SplineCount(); ++s) Add(1.0, b->GetSpline(s)->KnotCount(), 1.0);
   }
 };
 
@@ -117,8 +117,8 @@ ZR_Output_estimate EstimateCopies(const BezierShape& path, const Tab<ZR_Shape_fo
       pathSpline = sec.pathSpline;
       t.AddKeys(sec.start);
     }
-    const BezierShape* a = sec.start && sec.start->shape ? &sec.start->shape->shape : nullptr;
-    const BezierShape* b = sec.end && sec.end->shape ? &sec.end->shape->shape : nullptr;
+    const BezierShape* a = SectionEndShape(sec.start);
+    const BezierShape* b = SectionEndShape(sec.end);
     const int nA = a ? a->SplineCount() : 0, nB = b ? b->SplineCount() : 0;
     const int morphs = std::min(std::max(sec.count, 0), kMaxMorphsPerPair);
     if (nA > 0 && nB > 0 && morphs > 0) {

@@ -8,6 +8,7 @@
 #include "flow/placement.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -96,7 +97,7 @@ void ZR_Flow_builder::PlaceAll() {
 
   for (int i = 0; i < copies.Count(); ++i) {
     ZR_Spline& r = copies[i];
-    if (r.spline == nullptr) continue;
+    assert(r.spline != nullptr);  // every copy holds its spline
     Frame(r, v.orientationType, heading, 0.0f);
     if (v.transformSources) continue;  // the sources carry their transforms already
 

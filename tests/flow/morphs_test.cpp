@@ -58,6 +58,32 @@ TEST_F(Morphs, AClosedAndAnOpenSplineBlendOpen) {
   EXPECT_TRUE(out.GetSpline(0)->Closed());  // the key copies keep their own form
 }
 
+TEST_F(Morphs, AMixedPairMapsItsFirstMorphBeforeTheClosedOneIsOpened) {
+  // The open start spline is walked. The closed square is opened once, gaining a copy of its
+  // knot 0 as knot 4: the first morph pairs knots by the 4 knots it had (ratio 1), the second
+  // by the 5 it has then (ratio 5/4: ceil of 0, 1.25, 2.5, 3.75).
+  const Spline3D open = Poly(Row(4, 0.0f));
+  const Spline3D square = Poly({{10, 10, 0}, {20, 10, 0}, {20, 20, 0}, {10, 20, 0}}, true);
+  AddSource({open});
+  AddSource({square});
+  SetPath({Line({0, 0, 0}, {90, 0, 0})});
+  snap.current.spacing = 30.0f;  // two morphs, at w = 1/3 and 2/3
+  snap.current.curvature = 0.0f;
+  snap.current.amplitude = 0.0f;
+  Build();
+  ASSERT_EQ(builder.copies.Count(), 4);
+  const int mapped[2][4] = {{0, 1, 2, 3}, {0, 2, 3, 0}};
+  for (int k = 0; k < 2; ++k) {
+    const Spline3D m = Local(*this, 1 + k);
+    ASSERT_EQ(m.KnotCount(), 4) << k;
+    const float w = static_cast<float>(k + 1) / 3.0f;
+    for (int j = 0; j < 4; ++j) {
+      const Point3 p = open.GetKnotPoint(j), q = square.GetKnotPoint(mapped[k][j]);
+      ExpectNear(m.GetKnotPoint(j), p + (q - p) * w, 1e-4f, "knot");
+    }
+  }
+}
+
 struct WeightCase {
   const char* name;
   float curvature, amplitude;

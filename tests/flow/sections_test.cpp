@@ -89,6 +89,8 @@ TEST_F(Sections, ShapePositionsOnAPathSpline) {
       {"No_Gaps adds a gap-free copy in front", {20, 0}, 100, true, {0, 60, 100}},
       {"No_Gaps adds one behind a negative last gap", {0, -50}, 100, true, {0, 25, 100}},
       {"gaps cannot pass the shapes placed", {0, 200, -200, 0}, 90, false, {0, 90, 90, 90}},
+      {"inner gaps toward the other end, the middle one forward", {0, -50, 20, 50, 0}, 400, false,
+       {0, 50, 230, 350, 400}},
   };
   for (const PositionCase& c : cases) {
     ResetValues();
