@@ -2,13 +2,35 @@
 
 #include "ui/rollout_proc.h"
 
-#include <cassert>
-
 #include "host/controls.h"
 #include "host/custom_controls.h"
+#include "params/param_reader.h"
 #include "ui/rollout_owner.h"
+#include "ui/rollout_panel.h"
 
 namespace {
+
+bool TakesMessage(const TR_RolloutOwner* owner, HWND dialog, UINT msg) {
+  if (owner == nullptr) return false;
+  return msg == WM_INITDIALOG || GetWindowLongPtrW(dialog, GWLP_USERDATA) != 0;
+}
+
+// Returns the snapshot the dialog was published in, null when there is none.
+TR_ParamReader* Publish(TR_RolloutOwner& owner, HWND dialog, RolloutSlot slot, bool storeBlock) {
+  TR_ParamReader* snap = owner.RolloutSnapshot();
+  if (snap == nullptr) return nullptr;
+  if (storeBlock) snap->SetParamBlock(owner.RolloutBlock());
+  snap->*slot = dialog;
+  return snap;
+}
+
+// Whether the slot still named the dialog.
+bool Forget(TR_RolloutOwner& owner, HWND dialog, RolloutSlot slot) {
+  TR_ParamReader* snap = owner.RolloutSnapshot();
+  if (snap == nullptr || snap->*slot != dialog) return false;
+  snap->*slot = nullptr;
+  return true;
+}
 
 void PlacePanel(RolloutPanelRule rule, bool creating, IParamMap2* map, HWND dialog) {
   switch (rule) {
@@ -21,17 +43,16 @@ void PlacePanel(RolloutPanelRule rule, bool creating, IParamMap2* map, HWND dial
 }  // namespace
 
 INT_PTR TR_RolloutProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  assert(owner_ != nullptr);
+  if (!TakesMessage(owner_, hWnd, msg)) return FALSE;
   switch (msg) {
     case WM_INITDIALOG: {
       PlacePanel(traits_.panel, owner_->creating, map, hWnd);
-      TR_ParamReader* snap = PublishRollout(*owner_, hWnd, traits_.slot, traits_.storeBlock);
+      TR_ParamReader* snap = Publish(*owner_, hWnd, traits_.slot, traits_.storeBlock);
       Opened(hWnd, snap);
       return traits_.initAnswer;
     }
     case WM_DESTROY:
-      Closed(hWnd, ForgetRollout(*owner_, hWnd, traits_.slot));
+      Closed(hWnd, Forget(*owner_, hWnd, traits_.slot));
       return FALSE;
     case WM_COMMAND:
       Command(hWnd, LOWORD(wParam), HIWORD(wParam));

@@ -3,9 +3,12 @@
 // says which registry slot its dialog takes and where its panel sits (RolloutTraits), and
 // overrides only the parts it has:
 //
-// - a message is taken only as RolloutTakesMessage says (never without an owner);
-// - WM_INITDIALOG places the panel, publishes the dialog in its slot, then calls Opened;
-// - WM_DESTROY forgets the dialog's slot, then calls Closed;
+// - a message is taken only with an owner, and only WM_INITDIALOG while the dialog's user
+//   data is still zero;
+// - WM_INITDIALOG places the panel, then publishes the dialog: the snapshot is given the
+//   owner's parameter block when the traits say so and names the dialog in the slot; then
+//   Opened runs;
+// - WM_DESTROY clears the slot when it still names this dialog, then Closed runs;
 // - WM_COMMAND goes to Command, WM_NOTIFY to Notify, CC_SPINNER_CHANGE to SpinnerChange,
 //   with the control ID and the notification code unpacked;
 // - every message answers FALSE, except WM_INITDIALOG, which answers the traits' initAnswer.
@@ -13,7 +16,6 @@
 // The parts run only with an owner, so `owner_` is never null inside them.
 
 #include "host/param_map.h"
-#include "ui/rollout_panel.h"
 
 class ISpinnerControl;
 class TR_ParamReader;
@@ -26,8 +28,11 @@ enum class RolloutPanelRule {
   OpenWhileCreating,  // always shown; open while the object is being created, else closed
 };
 
+// The snapshot's entry that names a rollout's open dialog.
+using RolloutSlot = HWND TR_ParamReader::*;
+
 struct RolloutTraits {
-  RolloutSlot slot;        // the snapshot's entry that names the open dialog
+  RolloutSlot slot;
   bool storeBlock;         // publishing also hands the snapshot the owner's parameter block
   RolloutPanelRule panel;
   BOOL initAnswer = TRUE;  // what WM_INITDIALOG answers
