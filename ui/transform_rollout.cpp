@@ -76,7 +76,8 @@ void ResetAlignmentButtons(HWND dialog, int checked) {
 }
 
 void EnableAlignmentButtons(HWND dialog, bool on) {
-  for (int id = kFirstAlignmentButton; id <= kLastAlignmentButton; ++id) WithButton(dialog, id, [&](ICustButton& b) { b.Enable(on ? TRUE : FALSE); });
+  for (int id = kFirstAlignmentButton; id <= kLastAlignmentButton; ++id)
+    WithButton(dialog, id, [&](ICustButton& b) { b.Enable(on ? TRUE : FALSE); });
 }
 
 int SelectedTabIndex(const TR_ParamReader& snap) {
@@ -165,7 +166,8 @@ void TressorTransformDlgProc::Command(HWND hWnd, int id, unsigned code) {
   }
   switch (id) {
     case kLockScaleButton:
-      if (code == BN_CLICKED && valid) ApplyNodeSetting(*owner_, kLockScaleButton, snap->nodes[p].lockScale ? 0.0f : 1.0f, p);
+      if (code == BN_CLICKED && valid)
+        ApplyNodeSetting(*owner_, kLockScaleButton, snap->nodes[p].lockScale ? 0.0f : 1.0f, p);
       break;
     case kPivotTypeCombo:
       if (code == CBN_SELCHANGE) {
