@@ -17,6 +17,7 @@
 class TR_Owner;
 class BezierShape;
 class INode;
+struct TransformSpinnerTable;
 
 class TR_ParamReader {
  public:
@@ -65,7 +66,10 @@ class TR_ParamReader {
   HWND transformRollout = nullptr;
   HWND aboutRollout = nullptr;
   HWND nodeListView = nullptr;
-  void* transformControls = nullptr;
+  // The Transform rollout's spinners while its dialog is open, null otherwise. The type is
+  // the rollout's own; its procedure owns the table and takes the pointer back before the
+  // table goes. The snapshot only holds it.
+  TransformSpinnerTable* transformControls = nullptr;
   ZR_flow_values current;
   Tab<ZR_param_values_tab> nodes;
   ZR_flow_values previous;

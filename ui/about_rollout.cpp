@@ -7,7 +7,6 @@
 #include "params/param_reader.h"
 #include "ui/about_links.h"
 #include "ui/rollout_owner.h"
-#include "ui/rollout_panel.h"
 
 namespace {
 
@@ -25,24 +24,15 @@ void OpenPage(AboutLink link) {
 
 }  // namespace
 
-INT_PTR TressorAboutDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
-  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  switch (msg) {
-    case WM_INITDIALOG: {
-      PublishRollout(*owner_, hWnd, &TR_ParamReader::aboutRollout, false);
-      const std::wstring text = owner_->RolloutString(kAboutText);
-      SetDlgItemTextW(hWnd, kText, text.c_str());
-      SetupRolloutPanel(false, owner_->creating, map, hWnd);
-      return FALSE;
-    }
-    case WM_DESTROY:
-      ForgetRollout(*owner_, hWnd, &TR_ParamReader::aboutRollout);
-      return FALSE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == kManualButton) OpenPage(AboutLink::Manual);
-      else if (LOWORD(wParam) == kProductButton) OpenPage(AboutLink::ProductPage);
-      return FALSE;
-    default:
-      return FALSE;
-  }
+TressorAboutDlgProc::TressorAboutDlgProc(TR_RolloutOwner* owner)
+    : TR_RolloutProc(owner, {&TR_ParamReader::aboutRollout, false, RolloutPanelRule::OpenWhileCreating, FALSE}) {}
+
+void TressorAboutDlgProc::Opened(HWND hWnd, TR_ParamReader*) {
+  const std::wstring text = owner_->RolloutString(kAboutText);
+  SetDlgItemTextW(hWnd, kText, text.c_str());
+}
+
+void TressorAboutDlgProc::Command(HWND, int id, unsigned) {
+  if (id == kManualButton) OpenPage(AboutLink::Manual);
+  else if (id == kProductButton) OpenPage(AboutLink::ProductPage);
 }

@@ -3,16 +3,13 @@
 // page and the online manual in the system's browser (addresses in ui/about_links.h). The
 // one rollout shown while the object is being created, open only then.
 
-#include "host/windows/param_map.h"
+#include "ui/rollout_proc.h"
 
-class TR_RolloutOwner;
-
-class TressorAboutDlgProc : public ParamMap2UserDlgProc {
+class TressorAboutDlgProc : public TR_RolloutProc {
  public:
-  explicit TressorAboutDlgProc(TR_RolloutOwner* owner) : owner_(owner) {}
-  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void DeleteThis() override { delete this; }
+  explicit TressorAboutDlgProc(TR_RolloutOwner* owner);
 
  private:
-  TR_RolloutOwner* owner_;
+  void Opened(HWND hWnd, TR_ParamReader* snap) override;
+  void Command(HWND hWnd, int id, unsigned code) override;
 };

@@ -2,12 +2,13 @@
 
 #include "ui/distribution_rollout.h"
 
+#include <cassert>
+
 #include "host/paramblock/param_block.h"
 #include "host/windows/custom_controls.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/rollout_owner.h"
-#include "ui/rollout_panel.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TR_ExplodeService SetExplodeService(TR_ExplodeService service) {
 }
 
 void UpdateExplodeButtons(HWND dialog, TR_RolloutOwner& o) {
-  if (dialog == nullptr) return;
+  assert(dialog != nullptr);
   IParamBlock2* block = o.RolloutBlock();
   const bool exploded = block != nullptr && block->Count(pb_ExplodeNodes) > 0;
   EnableButton(dialog, kExplode, true);
@@ -44,33 +45,22 @@ void UpdateExplodeButtons(HWND dialog, TR_RolloutOwner& o) {
   EnableButton(dialog, kSelectExploded, exploded);
 }
 
-INT_PTR TressorDistributionDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
-  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetupRolloutPanel(owner_->creating, true, map, hWnd);
-      PublishRollout(*owner_, hWnd, &TR_ParamReader::distributionRollout, true);
+TressorDistributionDlgProc::TressorDistributionDlgProc(TR_RolloutOwner* owner)
+    : TR_RolloutProc(owner, {&TR_ParamReader::distributionRollout, true, RolloutPanelRule::Open}) {}
+
+void TressorDistributionDlgProc::Opened(HWND hWnd, TR_ParamReader*) { UpdateExplodeButtons(hWnd, *owner_); }
+
+void TressorDistributionDlgProc::Command(HWND hWnd, int id, unsigned) {
+  const TR_ExplodeService service = Service();
+  switch (id) {
+    case kExplode:
+    case kExplodeAgain:
+      if (service.explode != nullptr) service.explode(*owner_, id == kExplodeAgain);
       UpdateExplodeButtons(hWnd, *owner_);
-      return TRUE;
-    case WM_DESTROY:
-      ForgetRollout(*owner_, hWnd, &TR_ParamReader::distributionRollout);
-      return FALSE;
-    case WM_COMMAND: {
-      const TR_ExplodeService service = Service();
-      switch (LOWORD(wParam)) {
-        case kExplode:
-        case kExplodeAgain:
-          if (service.explode != nullptr) service.explode(*owner_, LOWORD(wParam) == kExplodeAgain);
-          UpdateExplodeButtons(hWnd, *owner_);
-          break;
-        case kSelectExploded:
-          if (service.selectExploded != nullptr) service.selectExploded(*owner_);
-          break;
-        default: break;
-      }
-      return FALSE;
-    }
-    default:
-      return FALSE;
+      break;
+    case kSelectExploded:
+      if (service.selectExploded != nullptr) service.selectExploded(*owner_);
+      break;
+    default: break;
   }
 }

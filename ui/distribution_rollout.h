@@ -6,9 +6,7 @@
 // The explode tool belongs to the plug-in object, so the rollout reaches it through the
 // service the object registers with SetExplodeService; without one the buttons do nothing.
 
-#include "host/windows/param_map.h"
-
-class TR_RolloutOwner;
+#include "ui/rollout_proc.h"
 
 struct TR_ExplodeService {
   void (*explode)(TR_RolloutOwner& owner, bool replacePrevious) = nullptr;
@@ -17,14 +15,13 @@ struct TR_ExplodeService {
 // Replaces the service the explode buttons call and returns the previous one.
 TR_ExplodeService SetExplodeService(TR_ExplodeService service);
 
-class TressorDistributionDlgProc : public ParamMap2UserDlgProc {
+class TressorDistributionDlgProc : public TR_RolloutProc {
  public:
-  explicit TressorDistributionDlgProc(TR_RolloutOwner* owner) : owner_(owner) {}
-  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void DeleteThis() override { delete this; }
+  explicit TressorDistributionDlgProc(TR_RolloutOwner* owner);
 
  private:
-  TR_RolloutOwner* owner_;
+  void Opened(HWND hWnd, TR_ParamReader* snap) override;
+  void Command(HWND hWnd, int id, unsigned code) override;
 };
 
 // Buttons 1179 (explode again) and 1178 (select exploded) are enabled exactly when the

@@ -8,7 +8,6 @@
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/rollout_owner.h"
-#include "ui/rollout_panel.h"
 
 namespace {
 
@@ -35,28 +34,20 @@ void SetModulationOn(TR_RolloutOwner& o, bool on) {
   EnableModulationControls(snap->modulationRollout, on);
 }
 
-INT_PTR TressorModulationDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
-  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
+TressorModulationDlgProc::TressorModulationDlgProc(TR_RolloutOwner* owner)
+    : TR_RolloutProc(owner, {&TR_ParamReader::modulationRollout, true, RolloutPanelRule::Closed}) {}
+
+// The controls show the switch's state from the start, not the template's.
+void TressorModulationDlgProc::Opened(HWND hWnd, TR_ParamReader* snap) {
+  if (snap == nullptr) return;
+  if (IParamBlock2* block = owner_->RolloutBlock())
+    EnableModulationControls(hWnd, block->GetInt(pb_Modulation_On, snap->time) != 0);
+}
+
+// The type reaches the snapshot at once, before the block's own write.
+void TressorModulationDlgProc::Command(HWND hWnd, int id, unsigned code) {
   TR_ParamReader* snap = owner_->RolloutSnapshot();
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetupRolloutPanel(owner_->creating, false, map, hWnd);
-      if (PublishRollout(*owner_, hWnd, &TR_ParamReader::modulationRollout, true) != nullptr) {
-        // The controls show the switch's state from the start, not the template's.
-        if (IParamBlock2* block = owner_->RolloutBlock())
-          EnableModulationControls(hWnd, block->GetInt(pb_Modulation_On, snap->time) != 0);
-      }
-      return TRUE;
-    case WM_DESTROY:
-      ForgetRollout(*owner_, hWnd, &TR_ParamReader::modulationRollout);
-      return FALSE;
-    case WM_COMMAND:
-      if (snap != nullptr && LOWORD(wParam) == kTypeCombo && HIWORD(wParam) == CBN_SELCHANGE) {
-        const LRESULT index = SendMessageW(GetDlgItem(hWnd, kTypeCombo), CB_GETCURSEL);
-        if (index >= 0) snap->current.modulationType = static_cast<int32_t>(index);
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  if (snap == nullptr || id != kTypeCombo || code != CBN_SELCHANGE) return;
+  const LRESULT index = SendMessageW(GetDlgItem(hWnd, kTypeCombo), CB_GETCURSEL);
+  if (index >= 0) snap->current.modulationType = static_cast<int32_t>(index);
 }

@@ -3,18 +3,15 @@
 // procedure mirrors the chosen type into the snapshot at once and greys the controls out
 // while modulation is off. The panel opens closed.
 
-#include "host/windows/param_map.h"
+#include "ui/rollout_proc.h"
 
-class TR_RolloutOwner;
-
-class TressorModulationDlgProc : public ParamMap2UserDlgProc {
+class TressorModulationDlgProc : public TR_RolloutProc {
  public:
-  explicit TressorModulationDlgProc(TR_RolloutOwner* owner) : owner_(owner) {}
-  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void DeleteThis() override { delete this; }
+  explicit TressorModulationDlgProc(TR_RolloutOwner* owner);
 
  private:
-  TR_RolloutOwner* owner_;
+  void Opened(HWND hWnd, TR_ParamReader* snap) override;
+  void Command(HWND hWnd, int id, unsigned code) override;
 };
 
 // Enables or disables the eight spinners and the type combo of the Modulation dialog; the

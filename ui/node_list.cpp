@@ -14,6 +14,7 @@
 #include "params/param_ids.h"
 #include "params/param_reader.h"
 #include "ui/node_usable.h"
+#include "ui/rollout_controls.h"
 #include "ui/rollout_owner.h"
 #include "ui/rollout_procs.h"
 
@@ -340,11 +341,12 @@ void UpdateShapesControls(TR_RolloutOwner& o) {
   if (s < 0 || s >= snap->nodes.Count()) return;
   const ZR_param_values_tab& e = snap->nodes[s];
   if (HWND dlg = snap->shapesRollout) {
-    CheckDlgButton(dlg, 1091, e.reverse ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(dlg, 1148, e.disabled ? BST_CHECKED : BST_UNCHECKED);
-    SendMessageW(GetDlgItem(dlg, 1090), CB_SETCURSEL, static_cast<WPARAM>(e.shapeAxis));
+    CheckDlgButton(dlg, kReverseCheck, e.reverse ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dlg, kDisableCheck, e.disabled ? BST_CHECKED : BST_UNCHECKED);
+    SendMessageW(GetDlgItem(dlg, kShapeAxisCombo), CB_SETCURSEL, static_cast<WPARAM>(e.shapeAxis));
   }
-  if (HWND dlg = snap->transformRollout) SendMessageW(GetDlgItem(dlg, 1152), CB_SETCURSEL, static_cast<WPARAM>(e.pivotType));
+  if (HWND dlg = snap->transformRollout)
+    SendMessageW(GetDlgItem(dlg, kPivotTypeCombo), CB_SETCURSEL, static_cast<WPARAM>(e.pivotType));
   EnableModulationRolloutControls(&o, snap->current.modulationOn != 0);
   if (HWND dlg = snap->distributionRollout) {
     ShowWindow(GetDlgItem(dlg, 1185), SW_HIDE);

@@ -5,7 +5,9 @@
 
 class TR_RolloutOwner;
 
-// Writes the setting of control `controlID` for the node at list position p.
+// Writes the setting of control `controlID` (ui/rollout_controls.h; every alignment button
+// writes as kFirstAlignmentButton with its position as the value) for the node at list
+// position p. A control without a setting, or a position without a node, writes nothing.
 void ApplyNodeSetting(TR_RolloutOwner& o, int controlID, float value, int p);
 // With SameShapeAxis on, every node takes the selected node's shape_axis.
 void PropagateShapeAxis(TR_RolloutOwner& o);

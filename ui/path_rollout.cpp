@@ -13,7 +13,6 @@
 #include "ui/node_usable.h"
 #include "ui/pick_mode.h"
 #include "ui/rollout_owner.h"
-#include "ui/rollout_panel.h"
 
 namespace {
 
@@ -108,26 +107,13 @@ void SetPathNode(TR_RolloutOwner& o, INode* node) {
   UpdatePathLabel(o);
 }
 
-INT_PTR TressorPathDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
-  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  TR_ParamReader* snap = owner_->RolloutSnapshot();
-  switch (msg) {
-    case WM_INITDIALOG:
-      SetupRolloutPanel(owner_->creating, true, map, hWnd);
-      if (PublishRollout(*owner_, hWnd, &TR_ParamReader::pathRollout, true) != nullptr) {
-        UpdatePathLabel(*owner_);
-        CheckDlgButton(hWnd, kLinkCheck, snap->current.linkToSpline ? BST_CHECKED : BST_UNCHECKED);
-      }
-      return TRUE;
-    case WM_DESTROY:
-      ForgetRollout(*owner_, hWnd, &TR_ParamReader::pathRollout);
-      return FALSE;
-    case WM_COMMAND:
-      Command(hWnd, LOWORD(wParam), HIWORD(wParam));
-      return FALSE;
-    default:
-      return FALSE;
-  }
+TressorPathDlgProc::TressorPathDlgProc(TR_RolloutOwner* owner)
+    : TR_RolloutProc(owner, {&TR_ParamReader::pathRollout, true, RolloutPanelRule::Open}) {}
+
+void TressorPathDlgProc::Opened(HWND hWnd, TR_ParamReader* snap) {
+  if (snap == nullptr) return;
+  UpdatePathLabel(*owner_);
+  CheckDlgButton(hWnd, kLinkCheck, snap->current.linkToSpline ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void TressorPathDlgProc::Update(TimeValue) {

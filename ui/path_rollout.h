@@ -2,23 +2,22 @@
 // The Path rollout (map 1): picking the path node, selecting or removing it, the link
 // between the object and its path. Its two combo boxes are bound by the parameter block.
 
-#include "host/windows/param_map.h"
+#include <string>
+
+#include "ui/rollout_proc.h"
 
 class INode;
-class TR_RolloutOwner;
 
-class TressorPathDlgProc : public ParamMap2UserDlgProc {
+class TressorPathDlgProc : public TR_RolloutProc {
  public:
-  explicit TressorPathDlgProc(TR_RolloutOwner* owner) : owner_(owner) {}
-  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void DeleteThis() override { delete this; }
+  explicit TressorPathDlgProc(TR_RolloutOwner* owner);
   // The map asks for an update after every change of the block, also while an undo or redo
   // is replayed: the label shows the path node in force again.
   void Update(TimeValue t) override;
 
  private:
-  void Command(HWND hWnd, int id, unsigned code);
-  TR_RolloutOwner* owner_;
+  void Opened(HWND hWnd, TR_ParamReader* snap) override;
+  void Command(HWND hWnd, int id, unsigned code) override;
 };
 
 // Reads the path node into the snapshot and, while the rollout is open, shows its name (or

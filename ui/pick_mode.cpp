@@ -2,6 +2,7 @@
 
 #include "ui/pick_mode.h"
 
+#include <cassert>
 #include <memory>
 
 #include "host/graphics/viewport.h"
@@ -132,7 +133,8 @@ void PickControlNode::ExitMode(Interface*) {
 }
 
 void ApplyPickMode(TR_RolloutOwner* owner) {
-  if (owner == nullptr || owner->ip == nullptr) return;
+  assert(owner != nullptr);
+  if (owner->ip == nullptr) return;
   PickControlNode& cb = ThePickControlNode();
   // The host toggles an active mode off when it is installed again: end it first.
   if (OurModeActive()) GetCOREInterface()->ClearPickMode();
@@ -142,14 +144,15 @@ void ApplyPickMode(TR_RolloutOwner* owner) {
 }
 
 void EndPickMode(TR_RolloutOwner* owner) {
-  if (owner == nullptr) return;
+  assert(owner != nullptr);
   if (OurModeActive() && ThePickControlNode().owner == owner) GetCOREInterface()->ClearPickMode();
   owner->pickActive = false;
   if (owner->pickMode > kPickOff) owner->pickMode = kPickOff;
 }
 
 void SwitchPickMode(TR_RolloutOwner* owner, int mode) {
-  TR_ParamReader* snap = owner != nullptr ? owner->RolloutSnapshot() : nullptr;
+  assert(owner != nullptr);
+  TR_ParamReader* snap = owner->RolloutSnapshot();
   if (snap == nullptr) return;
   PickControlNode& cb = ThePickControlNode();
   cb.dialog = mode == kPickPath ? snap->pathRollout : snap->shapesRollout;
@@ -179,8 +182,9 @@ void SwitchPickMode(TR_RolloutOwner* owner, int mode) {
 }
 
 void ForgetPickOwner(TR_RolloutOwner* owner) {
+  assert(owner != nullptr);
   PickControlNode& cb = ThePickControlNode();
-  if (owner == nullptr || cb.owner != owner) return;
+  if (cb.owner != owner) return;
   if (OurModeActive()) GetCOREInterface()->ClearPickMode();
   cb.owner = nullptr;
   cb.dialog = nullptr;

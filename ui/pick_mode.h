@@ -32,6 +32,8 @@ class PickControlNode : public PickModeCallback, public PickNodeCallback {
 
 PickControlNode& ThePickControlNode();
 
+// Every function below takes the owner whose rollouts ask; it is never null.
+//
 // Ends the owner's active mode (when it has one) and starts `mode` when it is 2, 3 or 4,
 // checking its button; exactly one pick button is checked afterwards, or none.
 void SwitchPickMode(TR_RolloutOwner* owner, int mode);

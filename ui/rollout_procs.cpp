@@ -2,6 +2,8 @@
 
 #include "ui/rollout_procs.h"
 
+#include <cassert>
+
 #include "host/paramblock/param_desc.h"
 #include "ui/about_rollout.h"
 #include "ui/distribution_rollout.h"
@@ -12,13 +14,13 @@
 #include "ui/transform_rollout.h"
 
 void AttachRolloutProcs(TR_RolloutOwner* owner, ParamBlockDesc2* desc) {
-  if (owner == nullptr || desc == nullptr) return;
+  assert(owner != nullptr && desc != nullptr);
   desc->SetUserDlgProc(0, new TressorShapesDlgProc(owner));
   AttachOtherRolloutProcs(owner, desc);
 }
 
 void AttachOtherRolloutProcs(TR_RolloutOwner* owner, ParamBlockDesc2* desc) {
-  if (owner == nullptr || desc == nullptr) return;
+  assert(owner != nullptr && desc != nullptr);
   desc->SetUserDlgProc(1, new TressorPathDlgProc(owner));
   desc->SetUserDlgProc(2, new TressorDistributionDlgProc(owner));
   desc->SetUserDlgProc(4, new TressorModulationDlgProc(owner));
@@ -27,17 +29,21 @@ void AttachOtherRolloutProcs(TR_RolloutOwner* owner, ParamBlockDesc2* desc) {
 }
 
 void UpdateTransformControls(TR_RolloutOwner* owner) {
-  if (owner != nullptr) UpdateTransformControls(*owner);
+  assert(owner != nullptr);
+  UpdateTransformControls(*owner);
 }
 
 void UpdateVertexLabel(TR_RolloutOwner* owner) {
-  if (owner != nullptr) UpdateVertexLabel(*owner);
+  assert(owner != nullptr);
+  UpdateVertexLabel(*owner);
 }
 
 void EnableModulationRolloutControls(TR_RolloutOwner* owner, bool on) {
-  if (owner != nullptr) SetModulationOn(*owner, on);
+  assert(owner != nullptr);
+  SetModulationOn(*owner, on);
 }
 
 void SetPathNode(TR_RolloutOwner* owner, INode* node) {
-  if (owner != nullptr) SetPathNode(*owner, node);
+  assert(owner != nullptr);
+  SetPathNode(*owner, node);
 }

@@ -6,7 +6,7 @@ class ParamBlockDesc2;
 class TR_RolloutOwner;
 
 // Gives every map of `desc` a new procedure that holds `owner`, in the order maps 0, 1, 2,
-// 4, 3, 6. The host owns each procedure from then on.
+// 4, 3, 6. The host owns each procedure from then on. Neither may be null.
 void AttachRolloutProcs(TR_RolloutOwner* owner, ParamBlockDesc2* desc);
 // The procedures of maps 1, 2, 4, 3 and 6 (Path, Distribution, Modulation, Transform, About).
 void AttachOtherRolloutProcs(TR_RolloutOwner* owner, ParamBlockDesc2* desc);

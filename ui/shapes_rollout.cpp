@@ -9,51 +9,43 @@
 #include "ui/node_list.h"
 #include "ui/node_setting_writer.h"
 #include "ui/pick_mode.h"
+#include "ui/rollout_controls.h"
 #include "ui/rollout_owner.h"
-#include "ui/rollout_panel.h"
 
 namespace {
 
 constexpr int kList = 1001;
+constexpr int kAddButton = 1003;
+constexpr int kRemoveButton = 1004;
+constexpr int kReplaceButton = 1005;
+constexpr int kSelectButton = 1006;
+constexpr int kUpButton = 1007;
+constexpr int kDownButton = 1008;
+constexpr int kShapeAxisNames[] = {1101, 1102, 1103};  // strings, in the order of shape_axis
 
 }  // namespace
 
-INT_PTR TressorShapesDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  switch (msg) {
-    case WM_INITDIALOG:
-      InitDialog(map, hWnd);
-      return TRUE;
-    case WM_DESTROY:
-      if (ForgetRollout(*owner_, hWnd, &TR_ParamReader::shapesRollout)) owner_->RolloutSnapshot()->nodeListView = nullptr;
-      return FALSE;
-    case WM_NOTIFY:
-      ListNotify(reinterpret_cast<const NMHDR*>(lParam));
-      return FALSE;
-    case WM_COMMAND:
-      Command(hWnd, LOWORD(wParam), HIWORD(wParam));
-      return FALSE;
-    default:
-      return FALSE;
-  }
-}
+TressorShapesDlgProc::TressorShapesDlgProc(TR_RolloutOwner* owner)
+    : TR_RolloutProc(owner, {&TR_ParamReader::shapesRollout, true, RolloutPanelRule::Open}) {}
 
-void TressorShapesDlgProc::InitDialog(IParamMap2* map, HWND hWnd) {
-  SetupRolloutPanel(owner_->creating, true, map, hWnd);
-  TR_ParamReader* snap = PublishRollout(*owner_, hWnd, &TR_ParamReader::shapesRollout, true);
+void TressorShapesDlgProc::Opened(HWND hWnd, TR_ParamReader* snap) {
   if (snap == nullptr) return;
   snap->nodeListView = GetDlgItem(hWnd, kList);
-  if (ICustButton* b = GetICustButton(GetDlgItem(hWnd, 1006))) {
+  if (ICustButton* b = GetICustButton(GetDlgItem(hWnd, kSelectButton))) {
     b->SetTooltip(TRUE, L"select mesh");
     ReleaseICustButton(b);
   }
   InitNodeListView(*owner_);
-  HWND combo = GetDlgItem(hWnd, 1090);
-  for (int id : {1101, 1102, 1103}) {
+  HWND combo = GetDlgItem(hWnd, kShapeAxisCombo);
+  for (int id : kShapeAxisNames) {
     const std::wstring text = owner_->RolloutString(id);
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   UpdateShapesControls(*owner_);
+}
+
+void TressorShapesDlgProc::Closed(HWND, bool forgotten) {
+  if (forgotten) owner_->RolloutSnapshot()->nodeListView = nullptr;
 }
 
 void TressorShapesDlgProc::Command(HWND hWnd, int id, unsigned code) {
@@ -61,25 +53,27 @@ void TressorShapesDlgProc::Command(HWND hWnd, int id, unsigned code) {
   if (snap == nullptr) return;
   const int selected = snap->current.selectedNode;
   switch (id) {
-    case 1003:
+    case kAddButton:
       owner_->rebuildPending = false;
       SwitchPickMode(owner_, owner_->pickMode == kPickAdd ? kPickOff : kPickAdd);
       break;
-    case 1004: RemoveSelectedNode(*owner_); break;
-    case 1005:
+    case kRemoveButton: RemoveSelectedNode(*owner_); break;
+    case kReplaceButton:
       if (owner_->pickActive) SwitchPickMode(owner_, kPickOff);
       SwitchPickMode(owner_, kPickReplace);
       break;
-    case 1006: SelectSourceInScene(*owner_); break;
-    case 1007: MoveSelectedNode(*owner_, -1); break;
-    case 1008: MoveSelectedNode(*owner_, +1); break;
-    case 1090:
+    case kSelectButton: SelectSourceInScene(*owner_); break;
+    case kUpButton: MoveSelectedNode(*owner_, -1); break;
+    case kDownButton: MoveSelectedNode(*owner_, +1); break;
+    case kShapeAxisCombo: {
       if (code != CBN_SELCHANGE) break;
-      ApplyNodeSetting(*owner_, 1090, static_cast<float>(SendMessageW(GetDlgItem(hWnd, 1090), CB_GETCURSEL)), selected);
+      const LRESULT axis = SendMessageW(GetDlgItem(hWnd, kShapeAxisCombo), CB_GETCURSEL);
+      ApplyNodeSetting(*owner_, kShapeAxisCombo, static_cast<float>(axis), selected);
       owner_->rebuildPending = true;
       break;
-    case 1091:
-    case 1148:
+    }
+    case kReverseCheck:
+    case kDisableCheck:
       if (code != BN_CLICKED) break;
       ApplyNodeSetting(*owner_, id, IsDlgButtonChecked(hWnd, id) == BST_CHECKED ? 1.0f : 0.0f, selected);
       break;
@@ -87,7 +81,7 @@ void TressorShapesDlgProc::Command(HWND hWnd, int id, unsigned code) {
   }
 }
 
-void TressorShapesDlgProc::ListNotify(const NMHDR* hdr) {
+void TressorShapesDlgProc::Notify(HWND, const NMHDR* hdr) {
   TR_ParamReader* snap = owner_->RolloutSnapshot();
   if (hdr == nullptr || snap == nullptr || IsReplayingUndo() || hdr->idFrom != static_cast<UINT_PTR>(kList)) return;
   if (snap->nodes.Count() == 0 || snap->current.selectedNode < 0) return;

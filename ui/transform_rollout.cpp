@@ -2,6 +2,7 @@
 
 #include "ui/transform_rollout.h"
 
+#include <cassert>
 #include <string>
 
 #include "host/interface/core_interface.h"
@@ -13,8 +14,8 @@
 #include "params/param_reader.h"
 #include "ui/node_list.h"
 #include "ui/node_setting_writer.h"
+#include "ui/rollout_controls.h"
 #include "ui/rollout_owner.h"
-#include "ui/rollout_panel.h"
 
 namespace {
 
@@ -25,26 +26,23 @@ struct SpinnerRow {
 };
 
 constexpr SpinnerRow kRows[kTransformSpinnerCount] = {
-    {1070, 1069, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeX},
-    {1073, 1072, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeY},
-    {1076, 1075, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeZ},
-    {1019, 1018, -100.0f, 100.0f, 0.0f, 0.0f, pb_OffsetX},
-    {1022, 1021, -10000.0f, 10000.0f, 0.0f, 0.0f, pb_OffsetY},
-    {1025, 1024, -10000.0f, 10000.0f, 0.0f, 0.0f, pb_OffsetZ},
-    {1029, 1028, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationX},
-    {1032, 1031, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationY},
-    {1035, 1034, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationZ},
-    {1145, 1144, 1.0f, 100000.0f, 1.0f, 0.01f, pb_PivotVertex},
+    {kSizeXSpinner, 1069, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeX},
+    {kSizeYSpinner, 1072, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeY},
+    {kSizeZSpinner, 1075, -10000.0f, 10000.0f, 100.0f, 0.0f, pb_SizeZ},
+    {kOffsetXSpinner, 1018, -100.0f, 100.0f, 0.0f, 0.0f, pb_OffsetX},
+    {kOffsetYSpinner, 1021, -10000.0f, 10000.0f, 0.0f, 0.0f, pb_OffsetY},
+    {kOffsetZSpinner, 1024, -10000.0f, 10000.0f, 0.0f, 0.0f, pb_OffsetZ},
+    {kRotationXSpinner, 1028, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationX},
+    {kRotationYSpinner, 1031, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationY},
+    {kRotationZSpinner, 1034, -360000.0f, 360000.0f, 0.0f, 0.01f, pb_RotationZ},
+    {kPivotVertexSpinner, 1144, 1.0f, 100000.0f, 1.0f, 0.01f, pb_PivotVertex},
 };
 constexpr int kVertexRow = 9;
 
-constexpr int kFirstAlignment = 1080;
-constexpr int kLastAlignment = 1088;
-constexpr int kLockButton = 1131;
 constexpr int kVertexLabel = 1146;
-constexpr int kPivotCombo = 1152;
 constexpr int kCopyPivotButton = 1184;
 constexpr int kEditUndoName = 1163;
+constexpr int kPivotTypeNames[] = {1153, 1154, 1155};  // strings, in the order of PivotType
 
 // The selected element, or null when the rollout is closed or no node is selected.
 const ZR_param_values_tab* Selected(TR_RolloutOwner& o, TR_ParamReader*& snap, TransformSpinnerTable*& table) {
@@ -52,7 +50,7 @@ const ZR_param_values_tab* Selected(TR_RolloutOwner& o, TR_ParamReader*& snap, T
   if (snap == nullptr || snap->transformControls == nullptr || snap->transformRollout == nullptr) return nullptr;
   const int s = snap->current.selectedNode;
   if (s < 0 || s >= snap->nodes.Count()) return nullptr;
-  table = static_cast<TransformSpinnerTable*>(snap->transformControls);
+  table = snap->transformControls;
   return &snap->nodes[s];
 }
 
@@ -67,7 +65,7 @@ void WithButton(HWND dialog, int id, auto&& action) {
 // unchecked; then `checked` (an alignment button's ID) checked.
 void ResetAlignmentButtons(HWND dialog, int checked) {
   const COLORREF highlight = GetColorManager()->GetColor(kColorPressedButton);
-  for (int id = kFirstAlignment; id <= kLastAlignment; ++id) {
+  for (int id = kFirstAlignmentButton; id <= kLastAlignmentButton; ++id) {
     WithButton(dialog, id, [&](ICustButton& b) {
       b.Enable(TRUE);
       b.SetType(CBT_CHECK);
@@ -78,7 +76,8 @@ void ResetAlignmentButtons(HWND dialog, int checked) {
 }
 
 void EnableAlignmentButtons(HWND dialog, bool on) {
-  for (int id = kFirstAlignment; id <= kLastAlignment; ++id) WithButton(dialog, id, [&](ICustButton& b) { b.Enable(on ? TRUE : FALSE); });
+  for (int id = kFirstAlignmentButton; id <= kLastAlignmentButton; ++id)
+    WithButton(dialog, id, [&](ICustButton& b) { b.Enable(on ? TRUE : FALSE); });
 }
 
 int SelectedTabIndex(const TR_ParamReader& snap) {
@@ -87,6 +86,9 @@ int SelectedTabIndex(const TR_ParamReader& snap) {
 }
 
 }  // namespace
+
+TressorTransformDlgProc::TressorTransformDlgProc(TR_RolloutOwner* owner)
+    : TR_RolloutProc(owner, {&TR_ParamReader::transformRollout, false, RolloutPanelRule::Open}) {}
 
 // A procedure replaced while its dialog is open gets no WM_DESTROY: the table it published
 // must not outlive it.
@@ -98,7 +100,7 @@ TressorTransformDlgProc::~TressorTransformDlgProc() {
 void TressorTransformDlgProc::Unpublish() {
   if (!published_) return;
   published_ = false;
-  if (owner_ == nullptr) return;
+  assert(owner_ != nullptr);  // only a procedure with an owner publishes
   if (TR_ParamReader* snap = owner_->RolloutSnapshot()) {
     if (snap->transformControls == &table_) snap->transformControls = nullptr;
   }
@@ -113,36 +115,12 @@ void TressorTransformDlgProc::ReleaseInterfaces() {
   }
 }
 
-INT_PTR TressorTransformDlgProc::DlgProc(TimeValue, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!RolloutTakesMessage(owner_, hWnd, msg)) return FALSE;
-  switch (msg) {
-    case WM_INITDIALOG:
-      InitDialog(map, hWnd);
-      return TRUE;
-    case WM_DESTROY:
-      Unpublish();
-      ForgetRollout(*owner_, hWnd, &TR_ParamReader::transformRollout);
-      ReleaseInterfaces();
-      return FALSE;
-    case WM_COMMAND:
-      Command(hWnd, LOWORD(wParam), HIWORD(wParam));
-      return FALSE;
-    case CC_SPINNER_CHANGE:
-      SpinnerChange(LOWORD(wParam), reinterpret_cast<const ISpinnerControl*>(lParam));
-      return FALSE;
-    default:
-      return FALSE;
-  }
-}
-
-void TressorTransformDlgProc::InitDialog(IParamMap2* map, HWND hWnd) {
-  SetupRolloutPanel(owner_->creating, true, map, hWnd);
-  // The block is stored once the Shapes controls show the selected node.
-  TR_ParamReader* snap = PublishRollout(*owner_, hWnd, &TR_ParamReader::transformRollout, false);
+// The block is stored once the Shapes controls show the selected node.
+void TressorTransformDlgProc::Opened(HWND hWnd, TR_ParamReader* snap) {
   if (snap == nullptr) return;
-  HWND combo = GetDlgItem(hWnd, kPivotCombo);
+  HWND combo = GetDlgItem(hWnd, kPivotTypeCombo);
   SendMessageW(combo, CB_RESETCONTENT);
-  for (int id : {1153, 1154, 1155}) {
+  for (int id : kPivotTypeNames) {
     const std::wstring text = owner_->RolloutString(id);
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
@@ -150,6 +128,11 @@ void TressorTransformDlgProc::InitDialog(IParamMap2* map, HWND hWnd) {
   snap->SetParamBlock(owner_->RolloutBlock());
   InitTransformSpinners(hWnd);
   UpdateTransformControls(*owner_);
+}
+
+void TressorTransformDlgProc::Closed(HWND, bool) {
+  Unpublish();
+  ReleaseInterfaces();
 }
 
 void TressorTransformDlgProc::InitTransformSpinners(HWND hWnd) {
@@ -176,19 +159,20 @@ void TressorTransformDlgProc::Command(HWND hWnd, int id, unsigned code) {
   if (snap == nullptr) return;
   const int p = snap->current.selectedNode;
   const bool valid = snap->nodes.Count() > 0 && p >= 0 && p < snap->nodes.Count();
-  if (id >= kFirstAlignment && id <= kLastAlignment) {
-    ApplyNodeSetting(*owner_, kFirstAlignment, static_cast<float>(id - kFirstAlignment), p);
+  if (id >= kFirstAlignmentButton && id <= kLastAlignmentButton) {
+    ApplyNodeSetting(*owner_, kFirstAlignmentButton, static_cast<float>(id - kFirstAlignmentButton), p);
     ResetAlignmentButtons(hWnd, id);
     return;
   }
   switch (id) {
-    case kLockButton:
-      if (code == BN_CLICKED && valid) ApplyNodeSetting(*owner_, kLockButton, snap->nodes[p].lockScale ? 0.0f : 1.0f, p);
+    case kLockScaleButton:
+      if (code == BN_CLICKED && valid)
+        ApplyNodeSetting(*owner_, kLockScaleButton, snap->nodes[p].lockScale ? 0.0f : 1.0f, p);
       break;
-    case kPivotCombo:
+    case kPivotTypeCombo:
       if (code == CBN_SELCHANGE) {
-        const LRESULT index = SendMessageW(GetDlgItem(hWnd, kPivotCombo), CB_GETCURSEL);
-        if (index >= 0) ApplyNodeSetting(*owner_, kPivotCombo, static_cast<float>(index), p);
+        const LRESULT index = SendMessageW(GetDlgItem(hWnd, kPivotTypeCombo), CB_GETCURSEL);
+        if (index >= 0) ApplyNodeSetting(*owner_, kPivotTypeCombo, static_cast<float>(index), p);
       }
       break;
     case kCopyPivotButton: CopyPivotToAll(*owner_); break;
@@ -196,7 +180,7 @@ void TressorTransformDlgProc::Command(HWND hWnd, int id, unsigned code) {
   }
 }
 
-void TressorTransformDlgProc::SpinnerChange(int id, const ISpinnerControl* spinner) {
+void TressorTransformDlgProc::SpinnerChange(HWND, int id, const ISpinnerControl* spinner) {
   TR_ParamReader* snap = owner_->RolloutSnapshot();
   if (snap == nullptr || spinner == nullptr) return;
   const int p = snap->current.selectedNode;
@@ -215,7 +199,7 @@ void UpdateTransformControls(TR_RolloutOwner& o) {
   const ZR_param_values_tab* e = Selected(o, snap, table);
   if (e == nullptr) return;
   HWND dialog = snap->transformRollout;
-  ResetAlignmentButtons(dialog, kFirstAlignment + e->pivotPosition);
+  ResetAlignmentButtons(dialog, kFirstAlignmentButton + e->pivotPosition);
   const float values[kTransformSpinnerCount] = {e->size.x,     e->size.y,     e->size.z,     e->offset.x,   e->offset.y,
                                                 e->offset.z,   e->rotation.x, e->rotation.y, e->rotation.z, e->pivotVertex};
   IParamBlock2* block = o.RolloutBlock();
@@ -228,7 +212,7 @@ void UpdateTransformControls(TR_RolloutOwner& o) {
                      block->KeyFrameAtTime(kRows[i].param, snap->time, tabIndex);
     s->SetKeyBrackets(key ? TRUE : FALSE);
   }
-  WithButton(dialog, kLockButton, [&](ICustButton& b) {
+  WithButton(dialog, kLockScaleButton, [&](ICustButton& b) {
     b.SetType(CBT_CHECK);
     b.SetCheck(e->lockScale ? TRUE : FALSE);
   });
@@ -248,12 +232,12 @@ void UpdateDisabledState(TR_RolloutOwner& o) {
     if (s != nullptr) s->Enable(enabled);
   }
   if (HWND shapes = snap->shapesRollout) {
-    for (int id : {1091, 1090}) {
+    for (int id : {kReverseCheck, kShapeAxisCombo}) {
       if (HWND w = GetDlgItem(shapes, id)) EnableWindow(w, enabled);
     }
   }
-  if (HWND combo = GetDlgItem(snap->transformRollout, kPivotCombo)) EnableWindow(combo, enabled);
-  WithButton(snap->transformRollout, kLockButton, [&](ICustButton& b) { b.Enable(enabled); });
+  if (HWND combo = GetDlgItem(snap->transformRollout, kPivotTypeCombo)) EnableWindow(combo, enabled);
+  WithButton(snap->transformRollout, kLockScaleButton, [&](ICustButton& b) { b.Enable(enabled); });
   if (snap->nodeListView != nullptr) {
     INode* node = e->source.node;
     IParamBlock2* block = o.RolloutBlock();

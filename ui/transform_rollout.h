@@ -7,11 +7,9 @@
 // WM_DESTROY; meanwhile the snapshot's `transformControls` points at the spinner table
 // (TransformSpinnerTable) and the refreshes below run.
 
-#include "host/windows/param_map.h"
+#include "ui/rollout_proc.h"
 
-class ISpinnerControl;
 class ICustEdit;
-class TR_RolloutOwner;
 
 inline constexpr int kTransformSpinnerCount = 10;
 
@@ -20,22 +18,20 @@ struct TransformSpinnerTable {
   ISpinnerControl* spinners[kTransformSpinnerCount] = {};
 };
 
-class TressorTransformDlgProc : public ParamMap2UserDlgProc {
+class TressorTransformDlgProc : public TR_RolloutProc {
  public:
-  explicit TressorTransformDlgProc(TR_RolloutOwner* owner) : owner_(owner) {}
+  explicit TressorTransformDlgProc(TR_RolloutOwner* owner);
   ~TressorTransformDlgProc() override;
-  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void DeleteThis() override { delete this; }
 
  private:
-  void InitDialog(IParamMap2* map, HWND hWnd);
+  void Opened(HWND hWnd, TR_ParamReader* snap) override;
+  void Closed(HWND hWnd, bool forgotten) override;
+  void Command(HWND hWnd, int id, unsigned code) override;
+  void SpinnerChange(HWND hWnd, int id, const ISpinnerControl* spinner) override;
   void InitTransformSpinners(HWND hWnd);
   void ReleaseInterfaces();
-  void Command(HWND hWnd, int id, unsigned code);
-  void SpinnerChange(int id, const ISpinnerControl* spinner);
   void Unpublish();
 
-  TR_RolloutOwner* owner_;
   TransformSpinnerTable table_;
   ICustEdit* edits_[kTransformSpinnerCount] = {};
   bool published_ = false;  // the snapshot's transformControls may point at table_
@@ -45,7 +41,8 @@ class TressorTransformDlgProc : public ParamMap2UserDlgProc {
 // node is selected.
 void UpdateTransformControls(TR_RolloutOwner& o);
 // Everything the selected node's disabled flag governs follows it: the ten spinners, the
-// Shapes rollout's 1091 and 1090, combo 1152, button 1131 and the list item's text.
+// Shapes rollout's reverse check and shape-axis combo, the pivot-type combo, the size lock
+// and the list item's text.
 void UpdateDisabledState(TR_RolloutOwner& o);
 // Label 1146 shows the selected node's vertex count, "Vertex(12)".
 void UpdateVertexLabel(TR_RolloutOwner& o);

@@ -83,6 +83,60 @@ TEST_F(NodeSettingTest, BadInputChangesNothing) {
   EXPECT_EQ(Ints(pb_Reverse), (std::vector<int>{0, 0, 0}));
 }
 
+// Every per-node control writes its own parameter, at the node's tab index only, and its own
+// field of the node's element, as one undo step that undo takes back.
+TEST_F(NodeSettingTest, EveryControlWritesItsOwnSetting) {
+  ASSERT_EQ(UserClickListItem(shapes(), 1001, 2), UserResult::Done);
+  UserClick(shapes(), 1007);
+  UserClick(shapes(), 1007);  // C A B: C, tab index 2, at position 0
+  const int k = t->reader->orders[0].tabIndex;
+  ASSERT_EQ(k, 2);
+  ApplyNodeSetting(*t, 1131, 0.0f, 0);  // unlocked: a size changes alone
+  using Field = float (*)(const ZR_param_values_tab&);
+  struct Case {
+    int control;
+    int param;
+    float value;
+    bool isFloat;
+    Field field;
+  };
+  const Case cases[] = {
+      {1070, pb_SizeX, 55.0f, true, [](const ZR_param_values_tab& e) { return e.size.x; }},
+      {1073, pb_SizeY, 56.0f, true, [](const ZR_param_values_tab& e) { return e.size.y; }},
+      {1076, pb_SizeZ, 57.0f, true, [](const ZR_param_values_tab& e) { return e.size.z; }},
+      {1019, pb_OffsetX, 1.5f, true, [](const ZR_param_values_tab& e) { return e.offset.x; }},
+      {1022, pb_OffsetY, 2.5f, true, [](const ZR_param_values_tab& e) { return e.offset.y; }},
+      {1025, pb_OffsetZ, 3.5f, true, [](const ZR_param_values_tab& e) { return e.offset.z; }},
+      {1029, pb_RotationX, 10.0f, true, [](const ZR_param_values_tab& e) { return e.rotation.x; }},
+      {1032, pb_RotationY, 20.0f, true, [](const ZR_param_values_tab& e) { return e.rotation.y; }},
+      {1035, pb_RotationZ, 30.0f, true, [](const ZR_param_values_tab& e) { return e.rotation.z; }},
+      {1145, pb_PivotVertex, 3.0f, true, [](const ZR_param_values_tab& e) { return e.pivotVertex; }},
+      {1080, pb_PivotPosition, 7.0f, false, [](const ZR_param_values_tab& e) { return float(e.pivotPosition); }},
+      {1152, pb_PivotType, 2.0f, false, [](const ZR_param_values_tab& e) { return float(e.pivotType); }},
+      {1090, pb_shape_axis, 0.0f, false, [](const ZR_param_values_tab& e) { return float(e.shapeAxis); }},
+      {1091, pb_Reverse, 1.0f, false, [](const ZR_param_values_tab& e) { return float(e.reverse); }},
+      {1148, pb_NodeDisabled, 1.0f, false, [](const ZR_param_values_tab& e) { return float(e.disabled); }},
+      {1092, pb_Reserved_124, 1.0f, false, [](const ZR_param_values_tab& e) { return float(e.reserved124); }},
+      {1131, pb_LockScale, 1.0f, false, [](const ZR_param_values_tab& e) { return float(e.lockScale); }},
+  };
+  const auto read = [&](const Case& c, int tab) {
+    return c.isFloat ? t->pblock2->GetFloat(c.param, 0, tab) : static_cast<float>(t->pblock2->GetInt(c.param, 0, tab));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    const float before[3] = {read(c, 0), read(c, 1), read(c, 2)};
+    ASSERT_NE(before[k], c.value);
+    const size_t steps = theHold.UndoNames().size();
+    ApplyNodeSetting(*t, c.control, c.value, 0);
+    for (int tab = 0; tab < 3; ++tab) EXPECT_EQ(read(c, tab), tab == k ? c.value : before[tab]) << tab;
+    EXPECT_EQ(c.field(t->reader->nodes[0]), c.value);
+    ASSERT_EQ(theHold.UndoNames().size(), steps + 1);
+    EXPECT_EQ(theHold.UndoNames().back(), WStr(t->RolloutString(1163)));
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(read(c, k), before[k]);
+  }
+}
+
 TEST_F(NodeSettingTest, ReverseIsWrittenAtTheNodesTabIndex) {
   ASSERT_EQ(UserClickListItem(shapes(), 1001, 2), UserResult::Done);
   UserClick(shapes(), 1007);

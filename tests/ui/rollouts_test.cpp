@@ -111,6 +111,7 @@ TEST_F(Rollouts, PanelsWhileCreatingAndWhenModifying) {
   }
   Close();
   for (HWND d : all()) EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(snap().nodeListView, nullptr);
   EXPECT_EQ(snap().transformControls, nullptr);
 
   obj->creating = false;
