@@ -6,8 +6,7 @@
 class Object;
 class SplineShape;
 
-// Null when `object` is null, not a shape object, or has no curves at t (also when counting
-// them fails with EvaluationError). Otherwise a new SplineShape the caller owns, with the
-// source's shape settings and its Bezier splines at t. Any other exception from counting,
-// and every exception from making the splines, propagates.
+// A new SplineShape the caller owns, with the source's settings and its splines at t, made
+// by the rules of params/spline_copy.h. Null when `object` is null or gives no splines at t
+// (also when it fails with EvaluationError); every other exception propagates.
 SplineShape* SnapshotShape(TimeValue t, Object* object);
