@@ -65,7 +65,8 @@ void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k
   // Sources are evaluated at the scene's time, not at the refresh time.
   const TimeValue now = GetCOREInterface()->GetTime();
   const int r = EvaluateSource(record, now, k);
-  if (r == 0 || record.shape == nullptr || !record.shape->IsShapeObject()) return;
+  assert(r == 0 || record.shape != nullptr);  // an evaluation that succeeded left a shape
+  if (r == 0 || !record.shape->IsShapeObject()) return;
   auto* spline = dynamic_cast<SplineShape*>(record.shape);
   if (spline != nullptr && spline->shape.SplineCount() > 0) record.valid = r;
 }

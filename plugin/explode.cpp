@@ -7,6 +7,7 @@
 #include "plugin/explode.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -186,7 +187,8 @@ class Exploder {
   }
 
   void Finish() {
-    if (piece_.obj == nullptr || piece_.obj->shape.SplineCount() == 0) return;
+    assert(piece_.obj != nullptr);  // every Finish follows a Start
+    if (piece_.obj->shape.SplineCount() == 0) return;
     BezierShape& s = piece_.obj->shape;
     s.Transform(Inverse(piece_.placement));  // the copy in its own frame
     Matrix3 p = PivotFrame(s);
