@@ -2,18 +2,17 @@
 
 #include "flow/flow_builder.h"
 #include "flow/shape_snapshot.h"
-#include "host/evaluation_error.h"
 #include "host/object.h"
 #include "params/param_reader.h"
 #include "params/spline_copy.h"
 
 SplineShape* SnapshotShape(TimeValue t, Object* object) {
   if (object == nullptr) return nullptr;
-  try {
-    return SplineShapeOf(*object, t, ZR_spline_rules{}).owned.release();
-  } catch (const EvaluationError&) {
-    return nullptr;  // a source that cannot give its splines has none
-  }
+  // A source that counts curves keeps its snapshot even when it makes no splines; an
+  // exception while making them ends the build, leaking nothing.
+  ZR_spline_rules rules;
+  rules.keepWithoutSplines = true;
+  return SplineShapeOf(*object, t, rules).owned.release();
 }
 
 void ZR_Flow_builder::ShapeStage() {

@@ -70,7 +70,8 @@ std::unique_ptr<SplineShape> ZR_NotifyMgr::Acquire(TimeValue t) const {
     if (evaluation.result == nullptr) return nullptr;
     // A shape without curves is captured empty: losing or gaining every curve is a change.
     ZR_spline_rules rules;
-    rules.keepEmpty = true;
+    rules.keepWithoutCurves = true;
+    rules.keepWithoutSplines = true;
     return SplineShapeOf(*evaluation.result, t, rules).owned;
   } catch (const EvaluationError&) {
     return nullptr;  // a node that cannot be evaluated gives no capture

@@ -2,18 +2,25 @@
 
 #include <utility>
 
+#include "host/evaluation_error.h"
 #include "host/node.h"
 #include "host/object.h"
 
 namespace {
 
-// A new spline shape with `from`'s splines at t and its settings; null when it gives none
-// and empty shapes are not kept.
-std::unique_ptr<SplineShape> CopyOfShapeObject(const ShapeObject& from, TimeValue t, bool keepEmpty) {
+// A new spline shape with `from`'s splines at t and its settings; null when it gives none.
+std::unique_ptr<SplineShape> CopyOfShapeObject(const ShapeObject& from, TimeValue t, const ZR_spline_rules& rules) {
+  int curves = 0;
+  try {
+    curves = from.NumberOfCurves(t);
+  } catch (const EvaluationError&) {
+    return nullptr;  // a shape that cannot count its curves has none
+  }
+  if (curves == 0 && !rules.keepWithoutCurves) return nullptr;
   auto copy = std::make_unique<SplineShape>();
   copy->CopyBaseData(from);
   BezierShape& b = copy->shape;
-  if (from.NumberOfCurves(t) > 0) {
+  if (curves > 0) {
     if (from.CanMakeBezier()) {
       from.MakeBezier(t, b);
     } else {
@@ -21,8 +28,8 @@ std::unique_ptr<SplineShape> CopyOfShapeObject(const ShapeObject& from, TimeValu
       from.MakePolyShape(t, p, -2, false);
       b = p;
     }
+    if (b.SplineCount() == 0 && !rules.keepWithoutSplines) return nullptr;
   }
-  if (b.SplineCount() == 0 && !keepEmpty) return nullptr;
   // A spline shape's own interpolation wins over what its splines were made with.
   if (auto* spline = dynamic_cast<const SplineShape*>(&from)) b.interp = spline->shape.interp;
   return copy;
@@ -77,7 +84,7 @@ ZR_spline_of_object SplineShapeOf(Object& evaluated, TimeValue t, const ZR_splin
   auto* shape = dynamic_cast<const ShapeObject*>(&evaluated);
   if (shape == nullptr || !shape->IsShapeObject()) return NonShapeObject(evaluated, t, rules.useInPlace);
   ZR_spline_of_object out;
-  out.owned = CopyOfShapeObject(*shape, t, rules.keepEmpty);
+  out.owned = CopyOfShapeObject(*shape, t, rules);
   out.shape = out.owned.get();
   return out;
 }

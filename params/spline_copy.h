@@ -29,8 +29,10 @@ struct ZR_node_evaluation {
 ZR_node_evaluation EvaluateNodeObject(INode& node, TimeValue t);
 
 struct ZR_spline_rules {
-  // A shape object that gives no splines at t: an empty copy (true) or none (false).
-  bool keepEmpty = false;
+  // A shape object that counts no curves at t: an empty copy (true) or none (false).
+  bool keepWithoutCurves = false;
+  // A shape object that counts curves but makes no splines: an empty copy (true) or none.
+  bool keepWithoutSplines = false;
   // An object that is no shape object: its spline shape used in place, borrowed from the
   // scene, or a converted object taken as it is (true); or always a copy (false). Spline
   // shapes that are no shape object are taken whatever they hold.
@@ -45,6 +47,7 @@ struct ZR_spline_of_object {
   std::unique_ptr<SplineShape> owned;
 };
 
-// Throws what the object's shape calls throw (EvaluationError for a shape that cannot give
-// its splines); nothing is left behind then.
+// A shape object whose curves cannot be counted (EvaluationError) gives none. Making the
+// splines throws what the object throws (EvaluationError for a shape that cannot give them),
+// as does every other fault; nothing is left behind then.
 ZR_spline_of_object SplineShapeOf(Object& evaluated, TimeValue t, const ZR_spline_rules& rules);

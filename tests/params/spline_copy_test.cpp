@@ -63,9 +63,11 @@ struct KindCase {
   int splines, knots;  // of the first spline
 };
 
+// The rules of the watchers (every empty shape kept) or of source evaluation (none kept).
 ZR_spline_rules Rules(bool keepEmpty, bool useInPlace) {
   ZR_spline_rules r;
-  r.keepEmpty = keepEmpty;
+  r.keepWithoutCurves = keepEmpty;
+  r.keepWithoutSplines = keepEmpty;
   r.useInPlace = useInPlace;
   return r;
 }
