@@ -103,10 +103,11 @@ class TR_ParamReader {
 
   // The steps of EvaluateSource (source_eval.cpp).
   void WatchSourceNode(ZR_node_shape& record);
+  // The record takes the spline shape of an object that is no shape object; 1 when it has one.
   int TakeNonShapeObject(ZR_node_shape& record, Object& result, TimeValue t, bool locked);
-  static void CountKnotsAndSegments(ZR_node_shape& record, const BezierShape& shape);
   // Moves a source to its node's pivot or centres the shape; returns the centre of its box.
   Point3 MoveToPivot(BezierShape& shape, INode& node, int k);
+  // Reverse, scale and turn, the pivot vertex, and without a path the place along the nodes.
   void FrameSource(ZR_node_shape& record, BezierShape& shape, TimeValue t, int k);
   void PlaceAlongNodes(ZR_node_shape& record, BezierShape& shape, TimeValue t, int k);
 

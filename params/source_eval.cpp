@@ -43,6 +43,11 @@ int TotalSegments(const BezierShape& b) {
   return n;
 }
 
+void CountKnotsAndSegments(ZR_node_shape& record, const BezierShape& b) {
+  record.vertexCount = TotalKnots(b);
+  record.segmentCount = TotalSegments(b);
+}
+
 }  // namespace
 
 void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k) {
@@ -123,11 +128,6 @@ int TR_ParamReader::TakeNonShapeObject(ZR_node_shape& record, Object& result, Ti
   record.owned = spline.owned != nullptr ? 1 : 0;
   record.shape = spline.owned != nullptr ? spline.owned.release() : spline.shape;
   return 1;
-}
-
-void TR_ParamReader::CountKnotsAndSegments(ZR_node_shape& record, const BezierShape& b) {
-  record.vertexCount = TotalKnots(b);
-  record.segmentCount = TotalSegments(b);
 }
 
 Point3 TR_ParamReader::MoveToPivot(BezierShape& b, INode& node, int k) {
