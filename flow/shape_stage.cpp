@@ -1,29 +1,18 @@
 // The shape stage: one record per usable source, each with a private snapshot of its shape.
 
-#include <memory>
-
 #include "flow/flow_builder.h"
 #include "flow/shape_snapshot.h"
-#include "host/scene/evaluation_error.h"
 #include "host/scene/object.h"
 #include "params/param_reader.h"
+#include "params/spline_copy.h"
 
 SplineShape* SnapshotShape(TimeValue t, Object* object) {
-  auto* source = dynamic_cast<ShapeObject*>(object);  // only shape objects have curves
-  if (source == nullptr) return nullptr;
-  try {
-    if (source->NumberOfCurves(t) == 0) return nullptr;
-  } catch (const EvaluationError&) {
-    return nullptr;  // a source that cannot count its curves has none
-  }
-  auto copy = std::make_unique<SplineShape>();
-  copy->shape.UpdateSels(0);
-  copy->shape.InvalidateGeomCache();
-  copy->CopyBaseData(*source);
-  BezierShape temporary;
-  source->MakeBezier(t, temporary);  // an exception here ends the build, leaking nothing
-  copy->shape = temporary;
-  return copy.release();
+  if (object == nullptr) return nullptr;
+  // A source that counts curves keeps its snapshot even when it makes no splines; an
+  // exception while making them ends the build, leaking nothing.
+  ZR_spline_rules rules;
+  rules.keepWithoutSplines = true;
+  return SplineShapeOf(*object, t, rules).owned.release();
 }
 
 void ZR_Flow_builder::ShapeStage() {

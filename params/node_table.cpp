@@ -2,6 +2,7 @@
 // list order, and one snapshot element per node in list order.
 
 #include <algorithm>
+#include <cassert>
 #include <numbers>
 
 #include "host/core/hold_guard.h"
@@ -152,8 +153,9 @@ void TR_ParamReader::SyncNodeElement(TimeValue t, int k) {
 
 void TR_ParamReader::PostEvaluationTransform(int k) {
   ZR_param_values_tab& e = nodes[k];
+  // Only a record whose shape is a spline shape with splines is valid.
   auto* spline = dynamic_cast<SplineShape*>(e.source.shape);
-  if (spline == nullptr) return;
+  assert(spline != nullptr);
   BezierShape& shape = spline->shape;
   // A shape used in place belongs to the scene: it is measured, never changed.
   const bool mayChange = e.source.owned != 0;

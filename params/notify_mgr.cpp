@@ -1,23 +1,22 @@
 #include "params/notify_mgr.h"
 
 #include <memory>
+#include <utility>
 
 #include "host/interface/core_interface.h"
 #include "host/paramblock/param_block.h"
 #include "host/scene/evaluation_error.h"
 #include "host/scene/node.h"
 #include "host/scene/object.h"
+#include "params/spline_copy.h"
 
 namespace {
 
 constexpr float kOffsetTolerance = 1e-6f;
 
-bool SameShape(const Object& a, TimeValue ta, const Object& b, TimeValue tb) {
-  auto* sa = dynamic_cast<const SplineShape*>(&a);
-  auto* sb = dynamic_cast<const SplineShape*>(&b);
-  if (sa == nullptr || sb == nullptr) return sa == sb;
-  if (sa->NumberOfCurves(ta) != sb->NumberOfCurves(tb)) return false;
-  const BezierShape &x = sa->shape, &y = sb->shape;
+bool SameShape(const SplineShape& a, TimeValue ta, const SplineShape& b, TimeValue tb) {
+  if (a.NumberOfCurves(ta) != b.NumberOfCurves(tb)) return false;
+  const BezierShape &x = a.shape, &y = b.shape;
   if (x.SplineCount() != y.SplineCount()) return false;
   for (int i = 0; i < x.SplineCount(); ++i) {
     const Spline3D &p = *x.GetSpline(i), &q = *y.GetSpline(i);
@@ -62,61 +61,27 @@ void ZR_NotifyMgr::ReleaseWatch() {
   pblock = nullptr;
 }
 
-void ZR_NotifyMgr::DiscardCapture() {
-  if (ownsCaptured && captured != nullptr) delete captured;
-  captured = nullptr;
-  ownsCaptured = 0;
-}
+void ZR_NotifyMgr::DiscardCapture() { captured.reset(); }
 
-Object* ZR_NotifyMgr::Acquire(TimeValue t) const {
+std::unique_ptr<SplineShape> ZR_NotifyMgr::Acquire(TimeValue t) const {
   if (node == nullptr) return nullptr;
   try {
-    Object* obj = node->GetObjectRef();
-    if (obj == nullptr) return nullptr;
-    std::unique_ptr<ReferenceTarget> lockedClone;
-    if (obj->TestAFlag(A_OBJECT_LOCKED)) {
-      lockedClone.reset(CloneRefHierarchy(obj));
-      if (auto* clone = dynamic_cast<Object*>(lockedClone.get())) obj = clone;
-    }
-    ObjectState os = obj->Eval(t);
-    if (os.obj == nullptr) return nullptr;
-    auto copy = std::make_unique<SplineShape>();
-    if (auto* s = dynamic_cast<SplineShape*>(os.obj)) {
-      copy->shape = s->shape;
-      copy->CopyBaseData(*s);
-    } else if (auto* shape = dynamic_cast<ShapeObject*>(os.obj)) {
-      copy->CopyBaseData(*shape);
-      // A shape without curves is captured empty: losing or gaining every curve is a change.
-      if (shape->NumberOfCurves(t) == 0) {
-        copy->shape.NewShape();
-      } else if (shape->CanMakeBezier()) {
-        shape->MakeBezier(t, copy->shape);
-      } else {
-        PolyShape p;
-        shape->MakePolyShape(t, p, -2, false);
-        copy->shape = p;
-      }
-    } else if (os.obj->CanConvertToType(SPLINESHAPE_CLASS_ID)) {
-      Object* converted = os.obj->ConvertToType(t, SPLINESHAPE_CLASS_ID);
-      std::unique_ptr<Object> owned(converted != os.obj ? converted : nullptr);
-      auto* s = dynamic_cast<SplineShape*>(converted);
-      if (s == nullptr) return nullptr;
-      copy->shape = s->shape;
-    } else {
-      return nullptr;
-    }
-    return copy.release();
+    const ZR_node_evaluation evaluation = EvaluateNodeObject(*node, t);
+    if (evaluation.result == nullptr) return nullptr;
+    // A shape without curves is captured empty: losing or gaining every curve is a change.
+    ZR_spline_rules rules;
+    rules.keepWithoutCurves = true;
+    rules.keepWithoutSplines = true;
+    return SplineShapeOf(*evaluation.result, t, rules).owned;
   } catch (const EvaluationError&) {
     return nullptr;  // a node that cannot be evaluated gives no capture
   }
 }
 
 int ZR_NotifyMgr::Capture(TimeValue t) {
-  Object* c = Acquire(t);
+  std::unique_ptr<SplineShape> c = Acquire(t);
   if (c == nullptr) return 0;
-  DiscardCapture();
-  captured = c;
-  ownsCaptured = 1;
+  captured = std::move(c);
   return 1;
 }
 
@@ -127,12 +92,10 @@ void ZR_NotifyMgr::NotifyBlock() {
 void ZR_NotifyMgr::CheckShapeChange() {
   const TimeValue t = GetCOREInterface()->GetTime();
   if (captured == nullptr) return;
-  Object* fresh = Acquire(t);
+  std::unique_ptr<SplineShape> fresh = Acquire(t);
   if (fresh == nullptr) return;  // a failed capture changes nothing
   changed = !SameShape(*captured, captureTime, *fresh, t);
-  DiscardCapture();
-  captured = fresh;
-  ownsCaptured = 1;
+  captured = std::move(fresh);
   captureTime = t;
   if (changed) NotifyBlock();
 }

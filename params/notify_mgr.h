@@ -5,13 +5,15 @@
 //
 // The capture is always a copy the watcher owns, so it never points into the scene.
 
+#include <memory>
+
 #include "host/base/time.h"
 #include "host/core/reference.h"
 #include "host/geometry/point3.h"
+#include "host/scene/object.h"
 
 class INode;
 class IParamBlock2;
-class Object;
 
 class ZR_NotifyMgr : public ReferenceMaker {
  public:
@@ -38,8 +40,7 @@ class ZR_NotifyMgr : public ReferenceMaker {
   bool changed = false;
   bool cycleActive = false;
   INode* node = nullptr;
-  Object* captured = nullptr;
-  int32_t ownsCaptured = 0;
+  std::unique_ptr<SplineShape> captured;
   TimeValue captureTime = 0;
   IParamBlock2* pblock = nullptr;
   Point3 offsetNow;
@@ -50,6 +51,6 @@ class ZR_NotifyMgr : public ReferenceMaker {
 
  private:
   // A captured copy of the node's shape at t, or null.
-  Object* Acquire(TimeValue t) const;
+  std::unique_ptr<SplineShape> Acquire(TimeValue t) const;
   void NotifyBlock();
 };

@@ -17,6 +17,7 @@
 class TR_Owner;
 class BezierShape;
 class INode;
+class Object;
 struct TransformSpinnerTable;
 
 class TR_ParamReader {
@@ -103,6 +104,16 @@ class TR_ParamReader {
   // True when `inputs` are those of the record's evaluation in this pass; otherwise records
   // them as the inputs of the evaluation about to be made.
   bool EvaluatedInPass(EvaluationInputs& slot, const EvaluationInputs& inputs);
+
+  // The steps of EvaluateSource (source_eval.cpp).
+  void WatchSourceNode(ZR_node_shape& record);
+  // The record takes the spline shape of an object that is no shape object; 1 when it has one.
+  int TakeNonShapeObject(ZR_node_shape& record, Object& result, TimeValue t, bool locked);
+  // Moves a source to its node's pivot or centres the shape; returns the centre of its box.
+  Point3 MoveToPivot(BezierShape& shape, INode& node, int k);
+  // Reverse, scale and turn, the pivot vertex, and without a path the place along the nodes.
+  void FrameSource(ZR_node_shape& record, BezierShape& shape, TimeValue t, int k);
+  void PlaceAlongNodes(ZR_node_shape& record, BezierShape& shape, TimeValue t, int k);
 
   void ReadBlock(TimeValue t);
   void DetectChanges();

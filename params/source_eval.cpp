@@ -2,6 +2,7 @@
 // brought into the frame the flow expects.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -13,6 +14,7 @@
 #include "host/scene/object.h"
 #include "params/notify_mgr.h"
 #include "params/param_reader.h"
+#include "params/spline_copy.h"
 
 namespace {
 
@@ -41,6 +43,11 @@ int TotalSegments(const BezierShape& b) {
   return n;
 }
 
+void CountKnotsAndSegments(ZR_node_shape& record, const BezierShape& b) {
+  record.vertexCount = TotalKnots(b);
+  record.segmentCount = TotalSegments(b);
+}
+
 }  // namespace
 
 void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k) {
@@ -63,148 +70,115 @@ void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k
   // Sources are evaluated at the scene's time, not at the refresh time.
   const TimeValue now = GetCOREInterface()->GetTime();
   const int r = EvaluateSource(record, now, k);
-  if (r == 0 || record.shape == nullptr || !record.shape->IsShapeObject()) return;
+  assert(r == 0 || record.shape != nullptr);  // an evaluation that succeeded left a shape
+  if (r == 0 || !record.shape->IsShapeObject()) return;
   auto* spline = dynamic_cast<SplineShape*>(record.shape);
   if (spline != nullptr && spline->shape.SplineCount() > 0) record.valid = r;
 }
 
+// The steps of one evaluation: the node's object at t, the watcher on the node, the spline
+// shape of what the object gives, and for shape objects the copy's counts and its frame.
 int TR_ParamReader::EvaluateSource(ZR_node_shape& record, TimeValue t, int k) {
   if (record.node == nullptr) return 0;
-  INode& node = *record.node;
-  int result = 0;
-  // Objects made here are released on every way out, an exception included.
-  std::unique_ptr<ReferenceTarget> lockedClone;
-  std::unique_ptr<SplineShape> made;
+  // The record was emptied for this evaluation: nothing it held can leak or dangle.
+  assert(record.shape == nullptr && record.owned == 0);
   try {
-    Object* obj = node.GetObjectRef();
-    if (obj == nullptr) return 0;
-    // A locked object is evaluated through a clone of its hierarchy.
-    if (obj->TestAFlag(A_OBJECT_LOCKED)) {
-      lockedClone.reset(CloneRefHierarchy(obj));
-      if (auto* clone = dynamic_cast<Object*>(lockedClone.get())) obj = clone;
-    }
-    ObjectState os = obj->Eval(t);
-    if (os.obj == nullptr) return 0;
-
-    if (record.watcher == nullptr) record.watcher = new ZR_NotifyMgr();
-    record.watcher->WatchNode(record.node);
-    record.watcher->pblock = pblock;
-
-    if (!os.obj->IsShapeObject()) {
-      // Used in place when it already is a spline shape, converted otherwise; nothing is
-      // copied, centred or counted on this way. A clone made for a locked object is ours.
-      Object* inPlace = nullptr;
-      std::unique_ptr<Object> converted;  // ours until the record takes it
-      if (os.obj->IsSubClassOf(SPLINESHAPE_CLASS_ID)) {
-        inPlace = os.obj;
-      } else if (os.obj->CanConvertToType(SPLINESHAPE_CLASS_ID)) {
-        inPlace = os.obj->ConvertToType(t, SPLINESHAPE_CLASS_ID);
-        if (inPlace == nullptr) return 0;
-        if (inPlace != os.obj) converted.reset(inPlace);
-        if (auto* s = dynamic_cast<SplineShape*>(inPlace)) s->shape.InvalidateGeomCache();
-      } else {
-        return 0;
-      }
-      // What lives inside the clone of a locked object goes with it: keep a copy instead.
-      if (lockedClone != nullptr && converted == nullptr) {
-        auto* s = dynamic_cast<SplineShape*>(inPlace);
-        if (s == nullptr) return 0;
-        auto copy = std::make_unique<SplineShape>(s->shape);
-        copy->CopyBaseData(*s);
-        inPlace = copy.get();
-        converted = std::move(copy);
-      }
-      record.owned = converted != nullptr ? 1 : 0;
-      record.shape = converted != nullptr ? converted.release() : inPlace;
-      return 1;
-    }
-
-    auto* source = static_cast<ShapeObject*>(os.obj);
-    made = std::make_unique<SplineShape>();
-    made->shape.UpdateSels(0);
-    made->shape.InvalidateGeomCache();
-    made->CopyBaseData(*source);
-    BezierShape b;
-    if (source->NumberOfCurves(t) == 0) return 0;
-    if (source->CanMakeBezier()) {
-      source->MakeBezier(t, b);
-      if (b.SplineCount() == 0) return 0;
-    } else {
-      PolyShape p;
-      source->MakePolyShape(t, p, -2, false);
-      if (p.numLines() == 0) return 0;
-      b = p;
-    }
-    record.vertexCount = TotalKnots(b);
-    record.segmentCount = TotalSegments(b);
-
-    bool pivotFromNode = false;
-    if (k >= 0 && nodes[k].pivotType == 1) {
-      b.Transform(TransMatrix(node.GetObjOffsetPos()));
-      pivotFromNode = true;
-    }
-    Box3 box;
-    b.GetBoundingBox(box);
-    const Point3 c = box.IsEmpty() ? Point3() : box.Center();
-    if (!pivotFromNode) b.Transform(TransMatrix(-c));
-
+    const ZR_node_evaluation evaluation = EvaluateNodeObject(*record.node, t);
+    if (evaluation.result == nullptr) return 0;
+    WatchSourceNode(record);
+    Object& result = *evaluation.result;
+    if (!result.IsShapeObject()) return TakeNonShapeObject(record, result, t, evaluation.Locked());
+    std::unique_ptr<SplineShape> copy = SplineShapeOf(result, t, ZR_spline_rules{}).owned;
+    if (copy == nullptr) return 0;
+    BezierShape& b = copy->shape;
+    CountKnotsAndSegments(record, b);
+    const Point3 centre = MoveToPivot(b, *record.node, k);
     if (k < 0) {
-      pathCentre = c;
+      pathCentre = centre;
       TurnPath(b);
     } else {
-      ZR_param_values_tab& e = nodes[k];
-      if (e.reverse)
-        for (int i = 0; i < b.SplineCount(); ++i) b.Reverse(i, true);
-      SetAxisRotation(k);
-      ScaleAndTurn(b, k);
-      if (e.pivotType == 2) ApplyPivotVertex(b, e.pivotVertex);
-      if (!current.path.valid) {
-        // Without a usable path the flow draws one through the nodes: each source gets
-        // its position relative to the first and a tangent along its own X axis.
-        record.nodeTM = node.GetObjectTM(t);
-        Box3 bb;
-        b.GetBoundingBox(bb);
-        const Point3 d = bb.IsEmpty() ? Point3() : bb.Width();
-        if (k == 0) {
-          record.relativePosition = Point3();
-          record.handle = Point3(kHandlePerSize * d.Length(), 0.0f, 0.0f);
-        } else {
-          const Matrix3& first = nodes[0].source.nodeTM;
-          const Point3 delta = record.nodeTM.GetTrans() - first.GetTrans();
-          Matrix3 r0 = first, rk = record.nodeTM;
-          r0.NoTrans();
-          r0.NoScale();
-          rk.NoTrans();
-          rk.NoScale();
-          r0.Invert();
-          // Node k's axes seen from the first node: its own rotation, then the first's undone.
-          const Matrix3 m = rk * r0;
-          const Point3 dd = r0.VectorTransform(delta);
-          const Point3 a = m.VectorTransform(Point3::XAxis);
-          record.relativePosition = Point3(dd[e.axisOrder[0]], dd[e.axisOrder[1]], dd[e.axisOrder[2]]);
-          record.handle = a * d.Length() * kHandlePerSize;
-          b.Transform(m);
-        }
-      }
+      FrameSource(record, b, t, k);
     }
-
-    made->shape = b;
-    if (auto* sourceSpline = dynamic_cast<SplineShape*>(source)) made->shape.interp = sourceSpline->shape.interp;
-    made->shape.UpdateSels(0);
-    made->shape.InvalidateGeomCache();
-    record.shape = made.release();
+    b.UpdateSels(0);
+    b.InvalidateGeomCache();
+    record.shape = copy.release();
     record.owned = 1;
-    result = 1;
+    return 1;
   } catch (const EvaluationError&) {
-    // A node that cannot be evaluated leaves a record without a shape; conversions that
-    // succeeded before the failure keep theirs. Any other exception is a fault and passes.
-    if (result == 0 && record.owned && record.shape != nullptr) {
-      delete record.shape;
-      record.shape = nullptr;
-      record.owned = 0;
-    }
+    // A node that cannot be evaluated leaves a record without a shape. Any other exception
+    // is a fault and passes.
+    return 0;
   }
-  return result;
+}
+
+void TR_ParamReader::WatchSourceNode(ZR_node_shape& record) {
+  if (record.watcher == nullptr) record.watcher = new ZR_NotifyMgr();
+  record.watcher->WatchNode(record.node);
+  record.watcher->pblock = pblock;
+}
+
+int TR_ParamReader::TakeNonShapeObject(ZR_node_shape& record, Object& result, TimeValue t, bool locked) {
+  // Used in place when it already is a spline shape, converted otherwise; nothing is copied,
+  // centred or counted on this way. What lives inside the clone of a locked object goes with
+  // the clone, so a copy is kept instead.
+  ZR_spline_rules rules;
+  rules.useInPlace = !locked;
+  ZR_spline_of_object spline = SplineShapeOf(result, t, rules);
+  if (spline.shape == nullptr) return 0;
+  record.owned = spline.owned != nullptr ? 1 : 0;
+  record.shape = spline.owned != nullptr ? spline.owned.release() : spline.shape;
+  return 1;
+}
+
+Point3 TR_ParamReader::MoveToPivot(BezierShape& b, INode& node, int k) {
+  // A source with its node's pivot keeps the pivot's place; every other shape is centred.
+  const bool pivotFromNode = k >= 0 && nodes[k].pivotType == 1;
+  if (pivotFromNode) b.Transform(TransMatrix(node.GetObjOffsetPos()));
+  Box3 box;
+  b.GetBoundingBox(box);
+  const Point3 c = box.IsEmpty() ? Point3() : box.Center();
+  if (!pivotFromNode) b.Transform(TransMatrix(-c));
+  return c;
+}
+
+void TR_ParamReader::FrameSource(ZR_node_shape& record, BezierShape& b, TimeValue t, int k) {
+  const ZR_param_values_tab& e = nodes[k];
+  if (e.reverse)
+    for (int i = 0; i < b.SplineCount(); ++i) b.Reverse(i, true);
+  SetAxisRotation(k);
+  ScaleAndTurn(b, k);
+  if (e.pivotType == 2) ApplyPivotVertex(b, e.pivotVertex);
+  if (!current.path.valid) PlaceAlongNodes(record, b, t, k);
+}
+
+void TR_ParamReader::PlaceAlongNodes(ZR_node_shape& record, BezierShape& b, TimeValue t, int k) {
+  // Without a usable path the flow draws one through the nodes: each source gets its
+  // position relative to the first and a tangent along its own X axis.
+  const ZR_param_values_tab& e = nodes[k];
+  record.nodeTM = record.node->GetObjectTM(t);
+  Box3 bb;
+  b.GetBoundingBox(bb);
+  const Point3 d = bb.IsEmpty() ? Point3() : bb.Width();
+  if (k == 0) {
+    record.relativePosition = Point3();
+    record.handle = Point3(kHandlePerSize * d.Length(), 0.0f, 0.0f);
+    return;
+  }
+  const Matrix3& first = nodes[0].source.nodeTM;
+  const Point3 delta = record.nodeTM.GetTrans() - first.GetTrans();
+  Matrix3 r0 = first, rk = record.nodeTM;
+  r0.NoTrans();
+  r0.NoScale();
+  rk.NoTrans();
+  rk.NoScale();
+  r0.Invert();
+  // Node k's axes seen from the first node: its own rotation, then the first's undone.
+  const Matrix3 m = rk * r0;
+  const Point3 dd = r0.VectorTransform(delta);
+  const Point3 a = m.VectorTransform(Point3::XAxis);
+  record.relativePosition = Point3(dd[e.axisOrder[0]], dd[e.axisOrder[1]], dd[e.axisOrder[2]]);
+  record.handle = a * d.Length() * kHandlePerSize;
+  b.Transform(m);
 }
 
 void TR_ParamReader::ApplyPivotVertex(BezierShape& b, float vertex) {
@@ -216,11 +190,7 @@ void TR_ParamReader::ApplyPivotVertex(BezierShape& b, float vertex) {
     f = 1.0f - f;
     seg -= 1;
   }
-  const int total = [&] {
-    int n = 0;
-    for (int i = 0; i < b.SplineCount(); ++i) n += b.GetSpline(i)->Segments();
-    return n;
-  }();
+  const int total = TotalSegments(b);
   if (total > 0) {
     seg %= total;  // wraps around the total segment count, like repeated subtraction
     if (seg < 0) seg += total;

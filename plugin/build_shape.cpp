@@ -1,6 +1,8 @@
-// Shape building: whether a rebuild is needed, the snapshot, the flow build, the sorted copy
-// table, the path copy, the bounds shape, and the alignment of the node to its path.
+// Shape building as its steps: whether a rebuild is needed, the watchers, the memory budget,
+// the snapshot, the flow build, the sorted copy table, the generated path, the bounds shape,
+// and the alignment of the node to its path.
 
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -34,36 +36,17 @@ void Tressor::ReadInterpolation(TimeValue t, BezierShape& out) {
   }
 }
 
+// The steps of a build. The conventions: `evaluating` stays set from the evaluation of the
+// sources to the end of a complete build; every build that gets past the skip check ends
+// with AlignToPath (which closes the object's pending undo step) and a geometry change.
 void Tressor::BuildShape(TimeValue t, BezierShape& out) {
-  // 1. Nothing while the host replays an undo or redo.
+  // Nothing while the host plays back recorded changes (an undo, a redo or a cancel).
   if (theHold.Replaying()) return;
-  // 2.
   evalInstant = Interval(t, t);
   if (reader == nullptr) return;
-  // 3. Skip check: the previous output stands unless something asked for a rebuild.
-  ZR_NotifyMgr* pathWatcher = reader->current.path.watcher;
-  if (!rebuildPending && !(pathWatcher != nullptr && pathWatcher->changed) && !WatchersReportChange()) return;
-  // 4. Every watcher starts afresh with the evaluation below.
-  if (pathWatcher != nullptr) pathWatcher->ReleaseWatch();
-  for (int i = 0; i < reader->nodes.Count(); ++i)
-    if (ZR_NotifyMgr* w = reader->nodes[i].source.watcher) w->ReleaseWatch();
-  // 5.
-  rebuildPending = false;
-  if (pathWatcher != nullptr) pathWatcher->changed = false;
-  // A path or sources too large to evaluate within the memory budget: nothing is made. No
-  // watcher follows the nodes then, so the next evaluation asks again.
-  outputReservation.Release();
-  inputsReservation.Release();
-  buildRefusal = ReserveInputs(t);
-  if (buildRefusal) {
-    rebuildPending = true;
-    shapeOrders.ZeroCount();
-    for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) b->NewShape();
-    ivalid = NEVER;
-    AlignToPath(t);  // also closes the object's pending undo step, as every build does
-    NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
-    return;
-  }
+  if (!RebuildRequested()) return;  // the previous output stands
+  RestartWatchers();
+  if (RefusedByBudget(t, out)) return;
   reader->evaluating = true;
   // The refreshes below evaluate each node once; the pass ends with this build.
   struct PassGuard {
@@ -71,32 +54,78 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
     ~PassGuard() { r.EndEvaluationPass(); }
   } pass{*reader};
   reader->BeginEvaluationPass();
-  // 6.
+  RefreshSnapshot(t);
+  EmptyOutputs(out);
+  // A new object without sources stays empty (and `evaluating` stays set until the next
+  // complete build, so that sources added meanwhile are evaluated then).
+  if (reader->nodes.Count() == 0) return;
+  ReadInterpolation(t, out);
+  reader->Refresh(t);
+  ZR_Flow_builder builder;
+  RunFlow(t, out, builder);
+  FillCopyTable(builder);
+  KeepGeneratedPath(builder);
+  MakeBoundsShape(out, builder);
+  FinishBuild(t);
+}
+
+bool Tressor::RebuildRequested() {
+  const ZR_NotifyMgr* pathWatcher = reader->current.path.watcher;
+  return rebuildPending || (pathWatcher != nullptr && pathWatcher->changed) || WatchersReportChange();
+}
+
+void Tressor::RestartWatchers() {
+  // Every watcher starts afresh with the evaluation of the build, and the request is taken.
+  ZR_NotifyMgr* pathWatcher = reader->current.path.watcher;
+  if (pathWatcher != nullptr) pathWatcher->ReleaseWatch();
+  for (int i = 0; i < reader->nodes.Count(); ++i)
+    if (ZR_NotifyMgr* w = reader->nodes[i].source.watcher) w->ReleaseWatch();
+  rebuildPending = false;
+  if (pathWatcher != nullptr) pathWatcher->changed = false;
+}
+
+bool Tressor::RefusedByBudget(TimeValue t, BezierShape& out) {
+  // A path or sources too large to evaluate within the memory budget: nothing is made. No
+  // watcher follows the nodes then, so the next evaluation asks again.
+  outputReservation.Release();
+  inputsReservation.Release();
+  buildRefusal = ReserveInputs(t);
+  if (!buildRefusal) return false;
+  rebuildPending = true;
+  shapeOrders.ZeroCount();
+  for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) b->NewShape();
+  ivalid = NEVER;
+  AlignToPath(t);  // also closes the object's pending undo step, as every build does
+  NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
+  return true;
+}
+
+void Tressor::RefreshSnapshot(TimeValue t) {
   reader->SetParamBlock(pblock2);
   reader->Refresh(t);
   reader->SyncNodes(t);
-  // 7, 8.
+}
+
+void Tressor::EmptyOutputs(BezierShape& out) {
   shapeOrders.ZeroCount();
   out.NewShape();
   keyCopies.CopyShapeDataFrom(out);
   keyCopies.NewShape();
   selectedCopies.CopyShapeDataFrom(out);
   selectedCopies.NewShape();
-  // 9. A new object without sources stays empty (and `evaluating` stays set until the
-  // next complete build, so that sources added meanwhile are evaluated then).
-  if (reader->nodes.Count() == 0) return;
-  // 10, 11.
-  ReadInterpolation(t, out);
-  reader->Refresh(t);
-  // 12.
-  ZR_Flow_builder builder;
+}
+
+void Tressor::RunFlow(TimeValue t, BezierShape& out, ZR_Flow_builder& builder) {
   if (reader->current.flowOff)
-    builder.BuildPathOnly(t, out, reader, keyCopies, selectedCopies);
+    builder.BuildPathOnly(t, out, reader.get(), keyCopies, selectedCopies);
   else
-    builder.Build(t, out, reader, keyCopies, selectedCopies);
+    builder.Build(t, out, reader.get(), keyCopies, selectedCopies);
   buildRefusal = builder.refusal;
   outputReservation = std::move(builder.reservation);
-  // 13.
+}
+
+void Tressor::FillCopyTable(const ZR_Flow_builder& builder) {
+  // One entry per copy, sorted by section, order, shape and spline.
   Matrix3 turn;
   turn.RotateY(kQuarterTurn);
   for (int i = 0; i < builder.copies.Count(); ++i) {
@@ -117,14 +146,19 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
     if (a.shapeIndex != b.shapeIndex) return a.shapeIndex < b.shapeIndex;
     return a.splineIndex < b.splineIndex;
   });
-  // 14. The generated path is kept for display while no path node is in use.
-  if (!reader->current.path.valid) {
-    if (pathShape == nullptr) pathShape = new SplineShape();
-    if (pathShape->shape.SplineCount() > 0) pathShape->shape.DeleteSpline(0);
-    if (builder.flowPath != nullptr && builder.flowPath->SplineCount() > 0)
-      pathShape->shape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(0)));
-  }
-  // 15, 16.
+}
+
+void Tressor::KeepGeneratedPath(const ZR_Flow_builder& builder) {
+  // The generated path is kept for display while no path node is in use.
+  if (reader->current.path.valid) return;
+  if (pathShape == nullptr) pathShape = std::make_unique<SplineShape>();
+  if (pathShape->shape.SplineCount() > 0) pathShape->shape.DeleteSpline(0);
+  if (builder.flowPath != nullptr && builder.flowPath->SplineCount() > 0)
+    pathShape->shape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(0)));
+}
+
+void Tressor::MakeBoundsShape(BezierShape& out, const ZR_Flow_builder& builder) {
+  // The output with the path's splines, whose box the object's bounds are.
   out.UpdateSels();
   out.InvalidateGeomCache();
   boundsShape.NewShape();
@@ -134,7 +168,9 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
       boundsShape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(i)));
   boundsShape.UpdateSels();
   boundsShape.InvalidateGeomCache();
-  // 17 to 21.
+}
+
+void Tressor::FinishBuild(TimeValue t) {
   reader->evaluating = false;
   for (BezierShape* b : {&keyCopies, &selectedCopies}) {
     b->UpdateSels();
@@ -143,7 +179,6 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   ivalid = NEVER;
   InvalidateGeomCache();
   InvalidateUI();
-  // 22 to 24.
   AlignToPath(t);
   NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
 }

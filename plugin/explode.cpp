@@ -7,7 +7,9 @@
 #include "plugin/explode.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -134,7 +136,7 @@ std::optional<Matrix3> RemovePrevious(Interface& ip, IParamBlock2& pb, INode* ow
 
 // A piece being gathered: the splines of one copy.
 struct Piece {
-  SplineShape* obj = nullptr;
+  std::unique_ptr<SplineShape> obj;  // ours until its node takes it
   Matrix3 placement;  // A of the last spline added
 };
 
@@ -144,7 +146,6 @@ class Exploder {
       : obj_(obj), ip_(ip), own_(own), t_(t), m_(objectTM), baseName_(own->GetName() + WStr(L"_explode")) {}
   Exploder(const Exploder&) = delete;
   Exploder& operator=(const Exploder&) = delete;
-  ~Exploder() { delete piece_.obj; }
 
   // Makes the pieces of `out` (the evaluated shape object) from the sorted copy table.
   void Run(const ShapeObject& evaluated, const BezierShape& out) {
@@ -182,21 +183,21 @@ class Exploder {
 
  private:
   void Start() {
-    delete piece_.obj;
-    piece_ = Piece{new SplineShape(), Matrix3()};
+    piece_ = Piece{std::make_unique<SplineShape>(), Matrix3()};
   }
 
   void Finish() {
-    if (piece_.obj == nullptr || piece_.obj->shape.SplineCount() == 0) return;
+    assert(piece_.obj != nullptr);  // every Finish follows a Start
+    if (piece_.obj->shape.SplineCount() == 0) return;
     BezierShape& s = piece_.obj->shape;
     s.Transform(Inverse(piece_.placement));  // the copy in its own frame
     Matrix3 p = PivotFrame(s);
     s.Transform(p);
     p.Invert();
     s.InvalidateGeomCache();
-    INode* node = ip_.CreateObjectNode(piece_.obj);
+    INode* node = ip_.CreateObjectNode(piece_.obj.get());
     if (node == nullptr) return;  // the piece stays ours and goes with the next Start
-    piece_.obj = nullptr;
+    piece_.obj.release();  // the node holds it now
     node->CopyProperties(own_);
     node->SetName(baseName_);
     node->SetNodeTM(t_, p * piece_.placement * m_);

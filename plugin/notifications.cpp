@@ -1,5 +1,9 @@
 #include "plugin/notifications.h"
 
+#include <cassert>
+
+#include <cassert>
+
 #include "host/core/broadcast.h"
 #include "host/core/hold.h"
 #include "host/core/render_context.h"
@@ -116,26 +120,28 @@ void PostDeletion(Tressor& t) {
 }
 
 void General(Tressor& t, const NotifyInfo& info) {
+  // The handlers are registered after the object's reader is made and go before it does.
+  assert(t.reader != nullptr);
   switch (info.intcode) {
     case NOTIFY_FILE_PRE_OPEN:
       t.readyForDisplay = false;
       break;
     case NOTIFY_FILE_POST_OPEN:
-      if (t.reader != nullptr) t.reader->SetParamBlock(t.GetParamBlock(0));
+      t.reader->SetParamBlock(t.GetParamBlock(0));
       t.FindOwnNode();
-      if (t.reader != nullptr) t.reader->Refresh(0);
+      t.reader->Refresh(0);
       t.readyForDisplay = true;
       break;
     case NOTIFY_PRE_RENDERFRAME: {
       auto* rc = static_cast<RenderGlobalContext*>(info.callParam);
-      if (t.reader == nullptr || t.OwnNode() == nullptr || rc == nullptr) break;
+      if (t.OwnNode() == nullptr || rc == nullptr) break;
       Interface* core = GetCOREInterface();
       if (rc->time != core->GetTime()) core->SetTime(rc->time);
       break;
     }
     case NOTIFY_PRE_UNDO:
     case NOTIFY_POST_UNDO:
-      if (!t.rebuildPending || t.reader == nullptr) break;
+      if (!t.rebuildPending) break;
       t.NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
       t.reader->Refresh(GetCOREInterface()->GetTime());
       t.listUpdating = true;

@@ -32,7 +32,7 @@ Tressor::Tressor() : timeCallback(this) {
   ReadyInterpParameterBlock();
   GetTressorDesc()->MakeAutoParamBlocks(this);
   readyForDisplay = false;
-  reader = new TR_ParamReader(this, pblock2, 0);
+  reader = std::make_unique<TR_ParamReader>(this, pblock2, 0);
   RegisterHandlers();
   GetCOREInterface()->RegisterTimeChangeCallback(&timeCallback);
   rebuildPending = true;
@@ -43,13 +43,10 @@ Tressor::~Tressor() {
   if (TheCreateCallBack()->object == this) TheCreateCallBack()->SetObj(nullptr);
   UnregisterHandlers();
   GetCOREInterface()->UnRegisterTimeChangeCallback(&timeCallback);
-  delete reader;
-  reader = nullptr;
+  reader.reset();  // its watchers tell the block: it goes first
   IParamBlock2* block = pblock2;
   DeleteReference(1);
   delete block;  // the object's own block
-  delete pathShape;
-  pathShape = nullptr;
 }
 
 Class_ID Tressor::ClassID() const { return TRESSOR_CLASS_ID; }

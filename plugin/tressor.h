@@ -27,6 +27,7 @@ class INode;
 class ViewExp;
 class GraphicsWindow;
 class CreateMouseCallBack;
+class ZR_Flow_builder;
 struct Color;
 struct Rect;
 
@@ -98,7 +99,7 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   void* GetProperty(uint32_t id) const;
 
   // TR_Owner
-  TR_ParamReader* Snapshot() override { return reader; }
+  TR_ParamReader* Snapshot() override { return reader.get(); }
   bool KnowsOwnNode() override { return OwnNode() != nullptr; }
   void SetRebuildPending(bool pending) override { rebuildPending = pending; }
   void RefreshRolloutControls() override;
@@ -115,7 +116,7 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   void SameShapeAxisChanged() override;
 
   // TR_RolloutOwner
-  TR_ParamReader* RolloutSnapshot() override { return reader; }
+  TR_ParamReader* RolloutSnapshot() override { return reader.get(); }
   IParamBlock2* RolloutBlock() override { return pblock2; }
   INode* RolloutOwnNode() override { return FindOwnNode(); }
   void RolloutGeometryChanged() override { NotifyGeometryChanged(); }
@@ -124,14 +125,14 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
 
   ZRTimeChangeCallback timeCallback;
   Tab<ZR_Shape_Orders> shapeOrders;
-  SplineShape* pathShape = nullptr;
+  std::unique_ptr<SplineShape> pathShape;  // the generated path, kept for display
   Interval evalInstant = NEVER;
   bool nodeDeleted = false;
   bool nodeInDeletionSet = false;
   bool deletionInProgress = false;
   bool pathDeleted = false;
   float iconSize = 0.0f;
-  TR_ParamReader* reader = nullptr;
+  std::unique_ptr<TR_ParamReader> reader;
   bool readyForDisplay = false;
   IParamBlock2* pblock2 = nullptr;
   BezierShape keyCopies, selectedCopies, boundsShape;
@@ -145,6 +146,20 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   void SetReference(int i, ReferenceTarget* target) override;
 
  private:
+  // The steps of BuildShape (build_shape.cpp).
+  bool RebuildRequested();
+  void RestartWatchers();
+  // Releases the last build's reservations and reserves the inputs; on a refusal the outputs
+  // are emptied, the node aligned and the change told, and the build ends.
+  bool RefusedByBudget(TimeValue t, BezierShape& out);
+  void RefreshSnapshot(TimeValue t);
+  void EmptyOutputs(BezierShape& out);
+  void RunFlow(TimeValue t, BezierShape& out, ZR_Flow_builder& builder);
+  void FillCopyTable(const ZR_Flow_builder& builder);
+  void KeepGeneratedPath(const ZR_Flow_builder& builder);
+  void MakeBoundsShape(BezierShape& out, const ZR_Flow_builder& builder);
+  void FinishBuild(TimeValue t);
+
   void RegisterHandlers();
   void UnregisterHandlers();
   bool WatchersReportChange();

@@ -183,16 +183,16 @@ TEST_F(Watcher, WatchesWhatTheObjectYields) {
 TEST_F(Watcher, AFailedCaptureChangesNothingAndFaultsPassOn) {
   auto* probe = new ProbeShape();
   INode* p = Watch(scene().CreateNode(WStr(L"P"), probe));
-  Object* before = w.captured;
+  Object* before = w.captured.get();
   ASSERT_NE(before, nullptr);
   probe->length = 20.0f;
   probe->failure = std::make_exception_ptr(EvaluationError("probe shape failed"));
   p->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
   EXPECT_FALSE(w.changed);
-  EXPECT_EQ(w.captured, before);
+  EXPECT_EQ(w.captured.get(), before);
   probe->failure = std::make_exception_ptr(TabIndexError());
   EXPECT_THROW(p->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE), TabIndexError);
-  EXPECT_EQ(w.captured, before);
+  EXPECT_EQ(w.captured.get(), before);
   probe->failure = nullptr;
   p->NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
   EXPECT_TRUE(w.changed);
