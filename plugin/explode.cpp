@@ -246,7 +246,7 @@ void ClosePendingStep(Tressor& obj) {
 void ExplodeCopies(Tressor& obj, bool replacePrevious) {
   INode* own = obj.FindOwnNode();
   IParamBlock2* pb = obj.pblock2;
-  if (own == nullptr || pb == nullptr || IsReplayingUndo()) return;
+  if (own == nullptr || pb == nullptr || theHold.ReplayingUndoOrRedo()) return;
   Interface& core = *GetCOREInterface();
   const TimeValue now = core.GetTime();
   const uint32_t ownHandle = own->GetHandle();
@@ -319,7 +319,7 @@ void ExplodeCopies(Tressor& obj, bool replacePrevious) {
 
 void SelectExploded(Tressor& obj) {
   INode* own = obj.FindOwnNode();
-  if (own == nullptr || obj.pblock2 == nullptr || IsReplayingUndo()) return;
+  if (own == nullptr || obj.pblock2 == nullptr || theHold.ReplayingUndoOrRedo()) return;
   std::vector<uint32_t> handles = ExplodedHandles(*obj.pblock2, own);
   std::reverse(handles.begin(), handles.end());
   Interface& core = *GetCOREInterface();

@@ -190,7 +190,7 @@ RefResult Tressor::NotifyRefChanged(const Interval& changeInt, ReferenceTarget* 
     if (pickActive) EndPickMode(this);  // a replay ends any pick mode
     rebuildPending = true;
     // The node list follows the restored block once it is consistent again.
-    if (IsReplayingUndo() && target == pblock2 && pblock2 != nullptr && reader != nullptr && reader->nodeListView != nullptr)
+    if (theHold.ReplayingUndoOrRedo() && target == pblock2 && pblock2 != nullptr && reader != nullptr && reader->nodeListView != nullptr)
       RebuildNodeList(*this);
     return REF_DONTCARE;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/core/hold.h"
 #include "host/interface/core_interface.h"
 #include "host/paramblock/param_block.h"
 #include "host/scene/node.h"
@@ -103,7 +104,7 @@ bool RebuildNodeList(TR_RolloutOwner& o) {
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
   if (snap == nullptr || block == nullptr) return false;
-  const bool replaying = IsReplayingUndo();
+  const bool replaying = theHold.ReplayingUndoOrRedo();
   if (replaying) {
     if (!BlockConsistent(block)) return false;
     // The synchronisation writes nothing now, so the order table is read here.
@@ -128,7 +129,7 @@ void AddListItem(TR_RolloutOwner& o, int p) {
   INode* node = block->GetINode(pb_NodeList, 0, k);
   HWND list = snap->nodeListView;
   if (!IsNodeUsable(node)) {
-    if (IsReplayingUndo()) return;
+    if (theHold.ReplayingUndoOrRedo()) return;
     block->Delete(pb_NodeList, k, 1);
   } else if (list != nullptr && ItemCount(list) <= p) {
     const bool disabled = p < snap->nodes.Count() && snap->nodes[p].disabled != 0;
@@ -168,7 +169,7 @@ void SetSelectedPosition(TR_RolloutOwner& o, int p, bool keepOthers) {
   const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
-  if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
+  if (snap == nullptr || block == nullptr || theHold.ReplayingUndoOrRedo()) return;
   BeginUndo(o.undo, false);
   block->SetValue(pb_SelectedNodeIndex, snap->time, p);
   AcceptUndo(o.undo, o.RolloutString(1162));
@@ -181,7 +182,7 @@ void MoveSelectedNode(TR_RolloutOwner& o, int delta) {
   const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
-  if (snap == nullptr || block == nullptr || snap->nodeListView == nullptr || IsReplayingUndo()) return;
+  if (snap == nullptr || block == nullptr || snap->nodeListView == nullptr || theHold.ReplayingUndoOrRedo()) return;
   const int s = snap->current.selectedNode;
   const int count = ItemCount(snap->nodeListView);
   if (s < 0 || s >= snap->orders.Count()) return;
@@ -209,7 +210,7 @@ void RemoveSelectedNode(TR_RolloutOwner& o) {
   const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
-  if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
+  if (snap == nullptr || block == nullptr || theHold.ReplayingUndoOrRedo()) return;
   const int s = snap->current.selectedNode;
   if (s < 0 || s >= snap->orders.Count()) return;
   const int k = snap->orders[s].tabIndex;
@@ -320,7 +321,7 @@ void RemoveNodeEverywhere(TR_RolloutOwner& o, INode* node) {
 void SelectSourceInScene(TR_RolloutOwner& o) {
   const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
-  if (snap == nullptr || IsReplayingUndo()) return;
+  if (snap == nullptr || theHold.ReplayingUndoOrRedo()) return;
   const int s = snap->current.selectedNode;
   if (s < 0 || s >= snap->nodes.Count()) return;
   INode* source = snap->nodes[s].source.node;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/core/hold.h"
 #include "host/interface/core_interface.h"
 #include "host/paramblock/param_block.h"
 #include "host/scene/node.h"
@@ -37,7 +38,7 @@ bool OwnNodeAloneSelected(TR_RolloutOwner& o) {
 void SelectPathInScene(TR_RolloutOwner& o) {
   const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
-  if (snap == nullptr || IsReplayingUndo() || !OwnNodeAloneSelected(o)) return;
+  if (snap == nullptr || theHold.ReplayingUndoOrRedo() || !OwnNodeAloneSelected(o)) return;
   INode* path = snap->current.path.node;
   if (path == nullptr || !IsNodeUsable(path)) return;
   Interface* core = GetCOREInterface();
@@ -49,7 +50,7 @@ void SelectPathInScene(TR_RolloutOwner& o) {
 
 void RemovePath(TR_RolloutOwner& o) {
   const UndoBracketGuard guard(o.undo);
-  if (o.RolloutSnapshot() == nullptr || IsReplayingUndo() || !OwnNodeAloneSelected(o)) return;
+  if (o.RolloutSnapshot() == nullptr || theHold.ReplayingUndoOrRedo() || !OwnNodeAloneSelected(o)) return;
   BeginUndo(o.undo, true);
   SetPathNode(o, nullptr);
   AcceptUndo(o.undo, WStr(o.RolloutString(kRemovePathUndoName)));
@@ -63,7 +64,7 @@ void SwitchLink(TR_RolloutOwner& o, HWND hWnd) {
   const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
-  if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
+  if (snap == nullptr || block == nullptr || theHold.ReplayingUndoOrRedo()) return;
   const int c = IsDlgButtonChecked(hWnd, kLinkCheck) == BST_CHECKED ? 1 : 0;
   BeginUndo(o.undo, c != 0);
   block->SetValue(pb_LinkToSpline, 0, c);
@@ -101,7 +102,7 @@ void ShowLinkToSpline(TR_RolloutOwner& o, bool on) {
 void SetPathNode(TR_RolloutOwner& o, INode* node) {
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
-  if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
+  if (snap == nullptr || block == nullptr || theHold.ReplayingUndoOrRedo()) return;
   block->SetValue(pb_path, 0, node);
   snap->Refresh(GetCOREInterface()->GetTime());
   UpdatePathLabel(o);

@@ -2,6 +2,7 @@
 
 #include "ui/shapes_rollout.h"
 
+#include "host/core/hold.h"
 #include "host/interface/core_interface.h"
 #include "host/windows/controls.h"
 #include "host/windows/custom_controls.h"
@@ -83,7 +84,7 @@ void TressorShapesDlgProc::Command(HWND hWnd, int id, unsigned code) {
 
 void TressorShapesDlgProc::Notify(HWND, const NMHDR* hdr) {
   TR_ParamReader* snap = owner_->RolloutSnapshot();
-  if (hdr == nullptr || snap == nullptr || IsReplayingUndo() || hdr->idFrom != static_cast<UINT_PTR>(kList)) return;
+  if (hdr == nullptr || snap == nullptr || theHold.ReplayingUndoOrRedo() || hdr->idFrom != static_cast<UINT_PTR>(kList)) return;
   if (snap->nodes.Count() == 0 || snap->current.selectedNode < 0) return;
   if (hdr->code != LVN_ITEMCHANGED || owner_->listUpdating) return;
   const auto* change = reinterpret_cast<const NMLISTVIEW*>(hdr);

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <string>
 
+#include "host/core/hold.h"
 #include "host/interface/core_interface.h"
 #include "host/paramblock/param_block.h"
 #include "host/windows/controls.h"
@@ -260,7 +261,7 @@ void CopyPivotToAll(TR_RolloutOwner& o) {
   const UndoBracketGuard guard(o.undo);
   TR_ParamReader* snap = o.RolloutSnapshot();
   IParamBlock2* block = o.RolloutBlock();
-  if (snap == nullptr || block == nullptr || IsReplayingUndo()) return;
+  if (snap == nullptr || block == nullptr || theHold.ReplayingUndoOrRedo()) return;
   const int k = SelectedTabIndex(*snap);
   if (snap->current.selectedNode >= snap->nodes.Count() || k < 0 || k >= snap->nodes.Count()) return;
   snap->current.samePivot = block->GetInt(pb_SamePivot, snap->time);

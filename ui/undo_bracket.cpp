@@ -2,10 +2,8 @@
 
 #include "host/core/hold.h"
 
-bool IsReplayingUndo() { return theHold.ReplayingUndoOrRedo(); }
-
 void BeginUndo(UndoBracket& b, bool superHold) {
-  if (b.bracketOpen || IsReplayingUndo()) return;
+  if (b.bracketOpen || theHold.ReplayingUndoOrRedo()) return;
   if (superHold) {
     if (b.superDepth == 0) {
       if (b.holdDepth != 0) {
@@ -21,7 +19,7 @@ void BeginUndo(UndoBracket& b, bool superHold) {
 }
 
 void AcceptUndo(UndoBracket& b, const WStr& name) {
-  if (IsReplayingUndo()) return;
+  if (theHold.ReplayingUndoOrRedo()) return;
   if (b.holdDepth != 0) {
     theHold.Accept(name);
     --b.holdDepth;

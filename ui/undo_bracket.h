@@ -19,9 +19,6 @@ struct UndoBracket {
   unsigned holdDepth = 0;   // plain holds begun and not yet accepted or cancelled
 };
 
-// True while the host replays an undo or a redo (and is not recording meanwhile).
-bool IsReplayingUndo();
-
 void BeginUndo(UndoBracket& b, bool superHold);
 void AcceptUndo(UndoBracket& b, const WStr& name);
 void CancelUndo(UndoBracket& b);

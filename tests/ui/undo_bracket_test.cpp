@@ -19,11 +19,11 @@ namespace {
 struct IntChange : RestoreObj {
   IntChange(int& v, int to, bool* replaying) : v_(v), before_(v), after_(to), replaying_(replaying) { v_ = to; }
   void Restore(int) override {
-    if (replaying_) *replaying_ = IsReplayingUndo();
+    if (replaying_) *replaying_ = theHold.ReplayingUndoOrRedo();
     v_ = before_;
   }
   void Redo() override {
-    if (replaying_) *replaying_ = IsReplayingUndo();
+    if (replaying_) *replaying_ = theHold.ReplayingUndoOrRedo();
     v_ = after_;
   }
   int& v_;
@@ -93,7 +93,7 @@ TEST_F(Bracket, ReplaysAreSeenOnlyForUndoAndRedo) {
   Change(1, &replaying);
   CancelUndo(b);  // a cancel restores, but it is no replay
   EXPECT_FALSE(replaying);
-  EXPECT_FALSE(IsReplayingUndo());
+  EXPECT_FALSE(theHold.ReplayingUndoOrRedo());
 
   BeginUndo(b, false);
   Change(2, &replaying);
@@ -103,7 +103,7 @@ TEST_F(Bracket, ReplaysAreSeenOnlyForUndoAndRedo) {
   replaying = false;
   EXPECT_TRUE(theHold.Redo());
   EXPECT_TRUE(replaying);
-  EXPECT_FALSE(IsReplayingUndo());
+  EXPECT_FALSE(theHold.ReplayingUndoOrRedo());
 }
 
 // An object whose evaluation raises `failure`.

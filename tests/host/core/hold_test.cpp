@@ -21,7 +21,8 @@ struct Seen {
   int isUndo;        // as Restoring reported it
   int isUndoArg;     // as passed to Restore (-1 for redo)
   bool redoing;
-  bool restoreOrRedoing;
+  bool replaying;      // Replaying
+  bool undoOrRedo;     // ReplayingUndoOrRedo
   bool holding;
 };
 
@@ -58,7 +59,8 @@ class CellRestore : public RestoreObj {
     int flag = -1;
     bool restoring = theHold.Restoring(flag);
     cell_->seen.push_back(
-        Seen{what, restoring, flag, arg, theHold.Redoing(), theHold.Replaying(), theHold.Holding()});
+        Seen{what, restoring, flag, arg, theHold.Redoing(), theHold.Replaying(), theHold.ReplayingUndoOrRedo(),
+             theHold.Holding()});
   }
   void Replay(int v) {
     if (cell_->nestedStepDuringReplay) {
@@ -238,6 +240,8 @@ TEST_F(HoldTest, CancelRestoresAndRecordsNothing) {
     EXPECT_EQ(s.isUndo, 0) << "a cancel is no undo";
     EXPECT_EQ(s.isUndoArg, 0);
     EXPECT_FALSE(s.redoing);
+    EXPECT_TRUE(s.replaying) << "a cancel plays back what was recorded";
+    EXPECT_FALSE(s.undoOrRedo) << "but it is no undo or redo";
     EXPECT_FALSE(s.holding);
   }
   EXPECT_EQ(liveRestores, 0) << "cancelled restore objects are deleted";
@@ -326,7 +330,8 @@ TEST_F(HoldTest, ReplayIsVisibleToTheCodeItRunsAndRecordsNothing) {
   EXPECT_EQ(u.isUndo, 1);
   EXPECT_EQ(u.isUndoArg, 1);
   EXPECT_FALSE(u.redoing);
-  EXPECT_TRUE(u.restoreOrRedoing);
+  EXPECT_TRUE(u.replaying);
+  EXPECT_TRUE(u.undoOrRedo);
   EXPECT_FALSE(u.holding);
   EXPECT_EQ(theHold.UndoNames(), (Names{L"a"})) << "nothing recorded while undoing";
   EXPECT_EQ(theHold.RedoNames(), (Names{L"b"}));
@@ -339,7 +344,8 @@ TEST_F(HoldTest, ReplayIsVisibleToTheCodeItRunsAndRecordsNothing) {
   int isUndo = -1;
   EXPECT_FALSE(r.restoring);
   EXPECT_TRUE(r.redoing);
-  EXPECT_TRUE(r.restoreOrRedoing);
+  EXPECT_TRUE(r.replaying);
+  EXPECT_TRUE(r.undoOrRedo);
   EXPECT_FALSE(r.holding);
   EXPECT_EQ(theHold.UndoNames(), (Names{L"a", L"b"})) << "nothing recorded while redoing";
   EXPECT_TRUE(theHold.RedoNames().empty());
@@ -349,6 +355,7 @@ TEST_F(HoldTest, ReplayIsVisibleToTheCodeItRunsAndRecordsNothing) {
   EXPECT_EQ(isUndo, 0);
   EXPECT_FALSE(theHold.Redoing());
   EXPECT_FALSE(theHold.Replaying());
+  EXPECT_FALSE(theHold.ReplayingUndoOrRedo());
   cell.nestedStepDuringReplay = false;
   Step(L"c", 3);
   EXPECT_EQ(theHold.UndoNames(), (Names{L"a", L"b", L"c"}));
