@@ -1,5 +1,7 @@
 #include "app/replay/state.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
