@@ -10,6 +10,7 @@
 // on a PiecePool when the result is large.
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -111,6 +112,7 @@ class PointMap {
 // then each segment's handles looked at. Few handles lie outside the ends' box of a run, so
 // few segments need their extremes worked out.
 bool FrameSegments(const Spline3D& s, const Matrix3& tm, size_t begin, size_t end, Frame& fr) {
+  assert(begin <= end && end <= static_cast<size_t>(s.Segments()));
   if (begin == end) return true;
   constexpr size_t kRun = 128;
   const PointMap map(tm);
@@ -277,6 +279,7 @@ constexpr size_t kSegmentChars = 4 + kSegmentNumbers * (kFloatRoom + 2);
 void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, int begin, int end) {
   const PointMap map(tm);
   const int segs = s.Segments();
+  assert(0 <= begin && begin <= end && end <= segs);
   for (int i = begin; i < end; ++i) {
     BezierSegment b = s.GetSegment(i);
     char* p = out.Reserve(2 * kSegmentChars);
