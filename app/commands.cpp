@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <cmath>

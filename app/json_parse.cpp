@@ -1,5 +1,7 @@
 #include "app/json_parse.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <vector>
 

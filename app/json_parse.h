@@ -12,7 +12,7 @@
 //
 // The document is built in one pass over the text: time and memory are linear in its size.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <stdexcept>
 #include <string>

@@ -3,7 +3,7 @@
 // Every fault is a JsonError (app/json_parse.h) at the pointer `at` given for the value, or at
 // a step below it ("/1" for the second number of a point).
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

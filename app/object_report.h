@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "app/export/build_result.h"
 #include "host/base/time.h"
 
 class Tressor;

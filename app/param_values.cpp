@@ -1,5 +1,7 @@
 #include "app/param_values.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
 #include "app/json_values.h"

@@ -14,7 +14,7 @@
 // Every fault is a JsonError at the pointer `at` given for the value, or a step below it, and
 // names the parameter by `name`: "7 is outside the range of Modulation_Type, 0 .. 2".
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "app/scene_builder.h"
 
+#include <cassert>
 #include <filesystem>
 #include <map>
 #include <numbers>
@@ -66,7 +67,9 @@ void Apply(IParamBlock2& block, const ParamSetting& s, int tabIndex) {
 }  // namespace
 
 void LoadPlugin() {
-  static bool loaded = ThePluginRegistry().Load(TressorExports());
+  // The plug-in is linked in: only a fault of its own could make it refuse to load.
+  static const bool loaded = ThePluginRegistry().Load(TressorExports());
+  assert(loaded);
   (void)loaded;
 }
 
@@ -107,6 +110,7 @@ void BuildHostScene(const SceneDesc& desc) {
   }
   for (const TressorDesc& t : desc.tressors) {
     auto* obj = static_cast<Tressor*>(ThePluginRegistry().Create(SHAPE_CLASS_ID, TRESSOR_CLASS_ID));
+    assert(obj != nullptr && obj->pblock2 != nullptr);
     INode* node = scene.CreateNode(Wide(t.name), obj);
     node->SetNodeTM(0, NodeTransform(t.transform));
     obj->iconSize = 5.0f;

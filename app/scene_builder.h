@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "app/export/build_result.h"
 #include "app/scene_desc.h"
 
 class INode;

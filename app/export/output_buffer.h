@@ -15,6 +15,7 @@
 // and Clear() empties it, keeping the memory. A piece of a parallel job is formatted so,
 // without a copy from the block into a string of its own.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,10 +63,14 @@ class OutputBuffer {
   // Room for at least n (<= kMaxReserve) bytes at the returned pointer; say with Commit how
   // far the text went. Nothing else may be written in between.
   char* Reserve(size_t n) {
+    assert(n <= kMaxReserve);
     if (static_cast<size_t>(end_ - pos_) < n) Spill();
     return pos_;
   }
-  void Commit(char* end) { pos_ = end; }
+  void Commit(char* end) {
+    assert(end >= pos_ && end <= end_);
+    pos_ = end;
+  }
 
   // Hands the buffered text to the target (and fflush-es a file). False once any write
   // has failed.

@@ -36,8 +36,8 @@
 
 #include <string>
 
+#include "app/export/build_result.h"
 #include "app/export/output_buffer.h"
-#include "app/result.h"
 
 namespace tressor {
 

@@ -1,11 +1,16 @@
 // The picture: a top view in world space. Scene x runs to the right and scene y up, so the
 // SVG y of a point is minus its scene y, and z plays no part.
 //
+// The picture is its layers, bottom to top: the background, the grid with the world axes,
+// the curve layers (the output, then the overlays: path, key copies, selected copies) and
+// the caption; each is written by its own function, in that order, by WriteResultSvg.
+//
 // Two passes over the result: the first frames the drawing (the tight box of every curve
 // that will be drawn) and notes which splines are drawn, the second writes them. Both run
 // on a PiecePool when the result is large.
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -24,7 +29,7 @@ namespace {
 
 using exporttext::Lit;
 
-struct Layer {
+struct CurveLayer {
   const char* id;
   const BezierShape* ObjectResult::*shape;
   const char* stroke;
@@ -32,8 +37,8 @@ struct Layer {
   double dashPx;  // 0: solid
 };
 
-constexpr Layer kOutputLayer{"shape", &ObjectResult::shape, "#1f2d4d", 1.5, 0};
-constexpr Layer kOverlayLayers[] = {
+constexpr CurveLayer kOutputLayer{"shape", &ObjectResult::shape, "#1f2d4d", 1.5, 0};
+constexpr CurveLayer kOverlayLayers[] = {
     {"path", &ObjectResult::path, "#00a6c8", 1.25, 6},
     {"keyCopies", &ObjectResult::keyCopies, "#22a046", 1.25, 0},
     {"selectedCopies", &ObjectResult::selectedCopies, "#e0362c", 1.5, 0},
@@ -107,6 +112,7 @@ class PointMap {
 // then each segment's handles looked at. Few handles lie outside the ends' box of a run, so
 // few segments need their extremes worked out.
 bool FrameSegments(const Spline3D& s, const Matrix3& tm, size_t begin, size_t end, Frame& fr) {
+  assert(begin <= end && end <= static_cast<size_t>(s.Segments()));
   if (begin == end) return true;
   constexpr size_t kRun = 128;
   const PointMap map(tm);
@@ -143,10 +149,10 @@ bool FrameSegments(const Spline3D& s, const Matrix3& tm, size_t begin, size_t en
 }
 
 template <typename F>
-void ForEachLayer(const SvgOptions& o, F&& f) {
+void ForEachCurveLayer(const SvgOptions& o, F&& f) {
   f(kOutputLayer);
   if (o.overlays)
-    for (const Layer& l : kOverlayLayers) f(l);
+    for (const CurveLayer& l : kOverlayLayers) f(l);
 }
 
 // Framing a segment costs about as much as formatting a number or two.
@@ -169,7 +175,7 @@ Frame FrameOf(PiecePool& pool, const BuildResult& r, const SvgOptions& o, std::v
   };
   std::vector<Item> items;
   std::vector<size_t> segments;
-  ForEachLayer(o, [&](const Layer& layer) {
+  ForEachCurveLayer(o, [&](const CurveLayer& layer) {
     for (const ObjectResult& obj : r.objects) {
       const BezierShape* shape = obj.*layer.shape;
       if (!shape) continue;
@@ -273,6 +279,7 @@ constexpr size_t kSegmentChars = 4 + kSegmentNumbers * (kFloatRoom + 2);
 void WriteSplineData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, int begin, int end) {
   const PointMap map(tm);
   const int segs = s.Segments();
+  assert(0 <= begin && begin <= end && end <= segs);
   for (int i = begin; i < end; ++i) {
     BezierSegment b = s.GetSegment(i);
     char* p = out.Reserve(2 * kSegmentChars);
@@ -303,7 +310,7 @@ std::string TextOf(F&& f) {
   return text;
 }
 
-void WriteGroupStart(OutputBuffer& out, const Layer& layer, const Layout& l) {
+void WriteGroupStart(OutputBuffer& out, const CurveLayer& layer, const Layout& l) {
   out.Write("<g id=\"");
   out.Write(layer.id);
   out.Write("\" fill=\"none\" stroke=\"");
@@ -320,13 +327,13 @@ void WriteGroupStart(OutputBuffer& out, const Layer& layer, const Layout& l) {
   out.Write(" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n");
 }
 
-// The second pass: every layer as a group, each object's drawn splines as one path in it;
-// `drawn` holds the first pass's flags in the same order. The whole of it is one job on the
-// pool, items of text (a group's start and end, a path's) between items of segments (the
-// drawn splines), so that the threads go on from one layer to the next rather than wait
-// for the last pieces of each.
-void WriteLayers(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const SvgOptions& o, const Layout& l,
-                 const std::vector<bool>& drawn) {
+// The second pass: every curve layer (the output, then the overlays) as a group, each
+// object's drawn splines as one path in it; `drawn` holds the first pass's flags in the same
+// order. The whole of it is one job on the pool, items of text (a group's start and end, a
+// path's) between items of segments (the drawn splines), so that the threads go on from one
+// layer to the next rather than wait for the last pieces of each.
+void WriteCurveLayers(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const SvgOptions& o, const Layout& l,
+                      const std::vector<bool>& drawn) {
   struct Item {
     const Spline3D* spline;  // null: the text alone
     const Matrix3* tm;
@@ -343,7 +350,7 @@ void WriteLayers(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const
     segments.push_back(0);
   };
   size_t at = 0;
-  ForEachLayer(o, [&](const Layer& layer) {
+  ForEachCurveLayer(o, [&](const CurveLayer& layer) {
     addText(TextOf([&](OutputBuffer& t) { WriteGroupStart(t, layer, l); }));
     for (const ObjectResult& obj : r.objects) {
       const BezierShape* shape = obj.*layer.shape;
@@ -411,11 +418,9 @@ GridLines LinesIn(double lo, double hi, double step) {
   return {first, static_cast<int>(last - first) + 1};
 }
 
-void WriteGrid(OutputBuffer& out, const Layout& l) {
-  const double step = NiceStep(l.extent / 8);
+// The grid's lines, one path: vertical lines, then horizontal ones.
+void WriteGridLines(OutputBuffer& out, const Layout& l, double step, const GridLines& gx, const GridLines& gy) {
   const double x0 = l.vbX, x1 = l.vbX + l.vbW, y0 = l.vbY, y1 = l.vbY + l.vbH;  // SVG units
-  const GridLines gx = LinesIn(x0, x1, step), gy = LinesIn(y0, y1, step);
-  if (gx.count == 0 || gy.count == 0) return;
   out.Write("<path id=\"grid\" fill=\"none\" stroke=\"");
   out.Write(kGridStroke);
   out.Put('"');
@@ -440,7 +445,11 @@ void WriteGrid(OutputBuffer& out, const Layout& l) {
     out.Put(' ');
   }
   out.Write("\"/>\n");
-  // The world axes, where they cross the view.
+}
+
+// The world axes, where they cross the view.
+void WriteAxes(OutputBuffer& out, const Layout& l) {
+  const double x0 = l.vbX, x1 = l.vbX + l.vbW, y0 = l.vbY, y1 = l.vbY + l.vbH;  // SVG units
   const bool xAxis = y0 <= 0 && 0 <= y1, yAxis = x0 <= 0 && 0 <= x1;
   if (!xAxis && !yAxis) return;
   out.Write("<path id=\"axes\" fill=\"none\" stroke=\"");
@@ -463,6 +472,15 @@ void WriteGrid(OutputBuffer& out, const Layout& l) {
   out.Write("\"/>\n");
 }
 
+// The grid and the axes, both left out when the view cannot hold a sensible grid.
+void WriteGrid(OutputBuffer& out, const Layout& l) {
+  const double step = NiceStep(l.extent / 8);
+  const GridLines gx = LinesIn(l.vbX, l.vbX + l.vbW, step), gy = LinesIn(l.vbY, l.vbY + l.vbH, step);
+  if (gx.count == 0 || gy.count == 0) return;
+  WriteGridLines(out, l, step, gx, gy);
+  WriteAxes(out, l);
+}
+
 std::string DefaultTitle(const BuildResult& r) {
   std::string t = "Tressor";
   constexpr size_t kNamed = 3;
@@ -471,15 +489,9 @@ std::string DefaultTitle(const BuildResult& r) {
   return t;
 }
 
-}  // namespace
-
-void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o) {
-  const PoolLease lease;
-  PiecePool& pool = *lease;
-  std::vector<bool> drawn;
-  const Layout l = LayoutOf(FrameOf(pool, r, o, drawn), o);
-  const std::string title = o.title.empty() ? DefaultTitle(r) : o.title;
-
+// The svg element, sized and framed by the layout, with the picture's title and what it
+// shows.
+void WriteSvgStart(OutputBuffer& out, const Layout& l, const std::string& title, TimeValue time) {
   out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
   exporttext::WriteInt(out, l.widthPx);
   out.Write("\" height=\"");
@@ -495,8 +507,13 @@ void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o
   out.Write("\">\n<title>");
   exporttext::WriteXmlText(out, title);
   out.Write("</title>\n<desc>Top view at time ");
-  exporttext::WriteInt(out, r.time);
-  out.Write(" in world units: scene x to the right, scene y up.</desc>\n<rect id=\"background\"");
+  exporttext::WriteInt(out, time);
+  out.Write(" in world units: scene x to the right, scene y up.</desc>\n");
+}
+
+// The whole view box filled.
+void WriteBackground(OutputBuffer& out, const Layout& l) {
+  out.Write("<rect id=\"background\"");
   Attr(out, l, "x", l.vbX);
   Attr(out, l, "y", l.vbY);
   Attr(out, l, "width", l.vbW);
@@ -504,25 +521,44 @@ void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o
   out.Write(" fill=\"");
   out.Write(kBackground);
   out.Write("\"/>\n");
+}
+
+// The caption needs a top margin of this many pixels.
+constexpr int kCaptionMarginPx = 18;
+
+// The title and the time, in the top margin when there is room for them.
+void WriteCaption(OutputBuffer& out, const Layout& l, const std::string& title, TimeValue time) {
+  if (l.marginPx < kCaptionMarginPx) return;
+  out.Write("<text");
+  Attr(out, l, "x", l.vbX + 0.5 * l.marginPx * l.unit);
+  Attr(out, l, "y", l.vbY + 0.5 * l.marginPx * l.unit + 4.5 * l.unit);
+  Attr(out, l, "font-size", 13 * l.unit);
+  out.Write(" font-family=\"system-ui, sans-serif\" fill=\"");
+  out.Write(kCaptionFill);
+  out.Write("\">");
+  exporttext::WriteXmlText(out, title);
+  out.Write(" \xC2\xB7 time ");
+  exporttext::WriteInt(out, time);
+  out.Write("</text>\n");
+}
+
+void WriteSvgEnd(OutputBuffer& out) { out.Write("</svg>\n"); }
+
+}  // namespace
+
+void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o) {
+  const PoolLease lease;
+  PiecePool& pool = *lease;
+  std::vector<bool> drawn;
+  const Layout l = LayoutOf(FrameOf(pool, r, o, drawn), o);
+  const std::string title = o.title.empty() ? DefaultTitle(r) : o.title;
+
+  WriteSvgStart(out, l, title, r.time);
+  WriteBackground(out, l);
   if (o.grid) WriteGrid(out, l);
-
-  WriteLayers(out, pool, r, o, l, drawn);
-
-  // The caption, in the top margin when there is room for it.
-  if (l.marginPx >= 18) {
-    out.Write("<text");
-    Attr(out, l, "x", l.vbX + 0.5 * l.marginPx * l.unit);
-    Attr(out, l, "y", l.vbY + 0.5 * l.marginPx * l.unit + 4.5 * l.unit);
-    Attr(out, l, "font-size", 13 * l.unit);
-    out.Write(" font-family=\"system-ui, sans-serif\" fill=\"");
-    out.Write(kCaptionFill);
-    out.Write("\">");
-    exporttext::WriteXmlText(out, title);
-    out.Write(" \xC2\xB7 time ");
-    exporttext::WriteInt(out, r.time);
-    out.Write("</text>\n");
-  }
-  out.Write("</svg>\n");
+  WriteCurveLayers(out, pool, r, o, l, drawn);
+  WriteCaption(out, l, title, r.time);
+  WriteSvgEnd(out);
 }
 
 }  // namespace tressor

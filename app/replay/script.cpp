@@ -1,5 +1,7 @@
 #include "app/replay/script.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>

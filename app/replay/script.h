@@ -5,7 +5,7 @@
 //   {"format": "tressor-replay", "version": 1, "states": [STATE, ...]}
 // with one STATE (app/replay/state.h) per "state" line.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <istream>
 #include <stdexcept>

@@ -1,5 +1,7 @@
 #include "app/replay/session.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <optional>
 #include <string>

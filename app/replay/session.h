@@ -7,7 +7,7 @@
 // "Create", "Move" (moveNode), "Move knot", and whatever the rollouts and DeleteNodes record;
 // a scripted set, a time change and a render are not.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,8 @@
 #include "app/replay/state.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -120,8 +123,9 @@ void List(bool edited, Json& list, int& selected) {
   selected = -1;
   const int panel = edited ? FindPanel("Shapes") : -1;
   if (panel < 0) return;
+  // The Shapes rollout always holds its list.
   const auto state = ReadControlState(GetDlgItem(PanelDialog(panel), kShapesListID));
-  if (!state) return;
+  assert(state);
   if (state->items)
     for (const std::wstring& s : *state->items) list.push_back(Utf8(s));
   if (state->selected) selected = *state->selected;

@@ -11,7 +11,7 @@
 // axis choices as 0, 1 or 2), three numbers, node names. "pickMode" is the edited object's
 // pick mode number: 0 none, 2 Replace, 3 Add, 4 Pick path.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <vector>
 

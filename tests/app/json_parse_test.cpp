@@ -2,6 +2,7 @@
 // through (repeated keys, numbers beyond double range, deep nesting) refused where they stand.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 

@@ -3,6 +3,7 @@
 // take back and bring back the last click.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <sstream>

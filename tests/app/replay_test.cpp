@@ -2,6 +2,7 @@
 // document, and the program's replay command with its faults.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <filesystem>
