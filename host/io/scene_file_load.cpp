@@ -472,7 +472,7 @@ bool CheckLinks(const LoadedScene& s, Reader& reader) {
 INode* Made(const std::unordered_map<uint32_t, INode*>& made, uint32_t handle) {
   const auto it = made.find(handle);
   assert(it != made.end() && "every handle the file names was checked to be one of its nodes");
-  return it->second;
+  return it != made.end() ? it->second : nullptr;
 }
 
 // Replaces the scene's nodes with the file's; nothing here can fail.
