@@ -95,9 +95,8 @@ std::vector<NodeDrawing> DrawScene() {
   for (uint32_t h : handles) {
     INode* n = ip.GetINodeByHandle(h);
     if (n == nullptr) continue;
-    gw.clearDrawn();
     DrawNode(*n, ip.GetTime(), vpt);
-    out.push_back(NodeDrawing{n, gw.drawn()});
+    out.push_back(NodeDrawing{n, gw.takeDrawn()});
   }
   return out;
 }
@@ -245,13 +244,13 @@ class ViewportInView {
         focal_(gw_.getFocal()),
         width_(gw_.getWidth()),
         height_(gw_.getHeight()),
-        hit_(vpt_.GetClosestHit()) {
+        hit_(vpt_.GetClosestHit() != nullptr ? vpt_.GetClosestHit()->GetHandle() : 0) {
     Apply(c, gw_);
   }
   ~ViewportInView() {
     if (perspective_) gw_.setPerspectiveView(worldToView_, focal_, width_, height_);
     else gw_.setView(worldToView_, zoom_, width_, height_);
-    vpt_.SetClosestHit(hit_);
+    vpt_.SetClosestHit(hit_ != 0 ? Core().GetINodeByHandle(hit_) : nullptr);
   }
   ViewportInView(const ViewportInView&) = delete;
   ViewportInView& operator=(const ViewportInView&) = delete;
@@ -263,7 +262,7 @@ class ViewportInView {
   bool perspective_;
   float zoom_, focal_;
   int width_, height_;
-  INode* hit_;
+  uint32_t hit_;  // the closest hit's handle: a node may go meanwhile
 };
 
 IPoint2 ScreenPoint(double x, double y) {
