@@ -39,7 +39,9 @@ ViewRequest ParseViewRequest(const nlohmann::json& fields);
 //   "mesh" (three points per triangle). color: "#rrggbb", as drawn (the selection colour
 //   for a selected node). points: flat [x0, y0, z0, x1, y1, z1, ...] in world space.
 // - Every number is rounded to float precision (the shortest text that reads back as the
-//   same float).
+//   same float), and a polyline sends only the points this view tells apart: a point that
+//   lands within half a pixel of the last one sent is left out, except the polyline's last
+//   point, which is always sent. Other primitives send every point.
 // - matrix: 4 rows of 4 numbers, M[row][column], for row vectors. The page projects a world
 //   point (x, y, z) as the host does: [X Y Z W] = [x y z 1] x M, that is
 //   X = x*M[0][0] + y*M[1][0] + z*M[2][0] + M[3][0] (Y, Z, W likewise with columns 1, 2, 3),

@@ -193,6 +193,19 @@ TEST_F(StudioView, NumbersAreSentAtFloatPrecision) {
   EXPECT_LE(longest, 9u);
 }
 
+TEST_F(StudioView, PolylinesSendOnlyThePointsTheViewTellsApart) {
+  const auto squareAt = [](double zoom) {
+    const json doc = ViewDocument(ParseViewRequest({{"view", "top"}, {"zoom", zoom}}));
+    return NodeOf(doc, "Square")["primitives"][0]["points"];
+  };
+  EXPECT_EQ(squareAt(1.0), json::array({-90, -90, 60, -70, -90, 60, -70, -70, 60, -90, -70, 60}));
+  // Far out the square is a speck: its ends stand for it, the closing edge kept.
+  EXPECT_EQ(squareAt(1e-4), json::array({-90, -90, 60, -90, -70, 60}));
+  // The box's wires are segments: every point is sent however small it is.
+  const json far = ViewDocument(ParseViewRequest({{"view", "top"}, {"zoom", 1e-4}}));
+  EXPECT_EQ(NodeOf(far, "Box")["primitives"][0]["points"].size(), 72u);
+}
+
 TEST_F(StudioView, ZoomExtentsPutsEveryPointOnScreen) {
   for (const ViewCase& c : Views()) {
     SCOPED_TRACE(c.label);
