@@ -172,6 +172,7 @@ void Tressor::MakeBoundsShape(BezierShape& out, const ZR_Flow_builder& builder) 
 
 void Tressor::FinishBuild(TimeValue t) {
   reader->evaluating = false;
+  outputBuilt = true;
   for (BezierShape* b : {&keyCopies, &selectedCopies}) {
     b->UpdateSels();
     b->InvalidateGeomCache();

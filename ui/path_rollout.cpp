@@ -124,7 +124,7 @@ void TressorPathDlgProc::Update(TimeValue) {
 void TressorPathDlgProc::Command(HWND hWnd, int id, unsigned code) {
   switch (id) {
     case kPickButton:
-      owner_->rebuildPending = false;
+      owner_->DropRebuildRequest();
       SwitchPickMode(owner_, owner_->pickMode == kPickPath ? kPickOff : kPickPath);
       break;
     case kSelectButton: SelectPathInScene(*owner_); break;

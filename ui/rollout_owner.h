@@ -34,6 +34,14 @@ class TR_RolloutOwner {
   UndoBracket undo;             // every edit from the rollouts goes through it
   Interface* ip = nullptr;      // the interface handed to BeginEditParams; null outside editing
   bool rebuildPending = true;   // the next evaluation rebuilds the whole output
+  bool outputBuilt = false;     // a build has made the output at least once
+
+  // The pick buttons drop a pending rebuild request, so that switching a pick mode does not
+  // rebuild. An object whose output was never built keeps its request: dropping it would
+  // leave the object empty until something else asks.
+  void DropRebuildRequest() {
+    if (outputBuilt) rebuildPending = false;
+  }
   bool listUpdating = false;    // the refresh guard: list selection and pick-mode reset hold back
   bool pickActive = false;      // the pick callback is installed in the host
   int pickMode = 0;             // the pick mode number (0 none)

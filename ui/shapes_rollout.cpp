@@ -55,7 +55,7 @@ void TressorShapesDlgProc::Command(HWND hWnd, int id, unsigned code) {
   const int selected = snap->current.selectedNode;
   switch (id) {
     case kAddButton:
-      owner_->rebuildPending = false;
+      owner_->DropRebuildRequest();
       SwitchPickMode(owner_, owner_->pickMode == kPickAdd ? kPickOff : kPickAdd);
       break;
     case kRemoveButton: RemoveSelectedNode(*owner_); break;

@@ -401,6 +401,21 @@ TEST_F(Replay, AddModePicksSourcesAndUndoTakesThemBack) {
 
 // "Pick path" (1010) starts a pick mode whose pick makes the node the path and shows its
 // name in the label (1011).
+// The pick buttons drop a pending rebuild, but not the first one: an object never built
+// before its first pick mode still makes its output.
+TEST_F(Replay, APickModeBeforeTheFirstBuildStillBuilds) {
+  for (const char* button : {R"({"do": "button", "rollout": "Shapes", "control": 1003})",
+                             R"({"do": "button", "rollout": "Path", "control": 1010})"}) {
+    session.reset();
+    ResetCOREInterface();
+    tressor::BuildHostScene(tressor::ReadSceneJson(kScene, "scene.json"));
+    session = std::make_unique<Session>();
+    const json states = Run(std::string(R"({"do": "select", "node": "T"})") + "\n" + button + "\n" +
+                            R"({"do": "state"})");
+    EXPECT_EQ(states[0]["tressors"][0]["output"]["splines"], 2) << button;
+  }
+}
+
 TEST_F(Replay, PickPathMakesThePath) {
   const json s = Run(R"({"do": "set", "object": "T", "param": "path", "value": null}
 {"do": "select", "node": "T"}
