@@ -28,11 +28,16 @@ constexpr int kKeepAlivePolls = 20;  // a comment line every 10 s keeps the stre
 
 const char* const kViewFields[] = {"view", "width", "height", "yaw", "pitch", "zoom", "panX", "panY"};
 
+// Answers are not compressed: on this machine's loopback a compression (brotli, when a
+// browser offers it) costs far more time than the bytes it saves. The library compresses
+// only the bare types, so naming the charset keeps the answers as they are.
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 template <class J>
 void Send(httplib::Response& res, int status, const J& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(-1, ' ', false, J::error_handler_t::replace), "application/json");
+  res.set_content(body.dump(-1, ' ', false, J::error_handler_t::replace), kJsonType);
 }
 
 void Refuse(httplib::Response& res, int status, const std::string& why) { Send(res, status, json{{"error", why}}); }
@@ -314,8 +319,9 @@ Server::Server(HostThread& host, Studio& studio, ServerOptions options)
     try {
       const std::string format = req.get_param_value("format");
       std::string text = impl.host.Call([&] { return impl.studio.Export(format); });
-      const char* type = format == "svg" ? "image/svg+xml" : format == "obj" ? "text/plain; charset=utf-8"
-                                                                              : "application/json";
+      const char* type = format == "svg" ? "image/svg+xml; charset=utf-8"
+                         : format == "obj" ? "text/plain; charset=utf-8"
+                                           : kJsonType;
       res.set_header("Content-Disposition", "attachment; filename=\"tressor." + format + "\"");
       res.set_header("Cache-Control", "no-store");
       res.set_content(std::move(text), type);
