@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -133,6 +134,14 @@ Studio::ScreenPoint ScreenPointField(const json& body, const char* name) {
       !std::isfinite((*it)[0].get<double>()) || !std::isfinite((*it)[1].get<double>()))
     throw StudioError(400, std::string("field \"") + name + "\" must be two finite numbers");
   return {(*it)[0].get<double>(), (*it)[1].get<double>()};
+}
+
+DragPhase PhaseField(const json& body) {
+  const auto it = body.find("phase");
+  if (it != body.end() && *it == "begin") return DragPhase::Begin;
+  if (it != body.end() && *it == "move") return DragPhase::Move;
+  if (it != body.end() && *it == "end") return DragPhase::End;
+  throw StudioError(400, "field \"phase\" must be begin, move or end");
 }
 
 std::optional<std::string> FileField(const json& body, bool nullAllowed) {
@@ -275,14 +284,31 @@ Server::Server(HostThread& host, Studio& studio, ServerOptions options)
     impl.Serve(res, [&] {
       const json body = Body(req);
       const ViewRequest view = ParseView(ViewFields(body));
-      const std::string phase = body.value("phase", std::string());
-      DragPhase p;
-      if (phase == "begin") p = DragPhase::Begin;
-      else if (phase == "move") p = DragPhase::Move;
-      else if (phase == "end") p = DragPhase::End;
-      else throw StudioError(400, "field \"phase\" must be begin, move or end");
+      const DragPhase p = PhaseField(body);
       const double x = Coordinate(body, "x"), y = Coordinate(body, "y");
       return impl.host.Call([&] { return impl.studio.Drag(p, view, x, y); });
+    });
+  });
+  http.Post("/api/spinnerdrag", [&impl](const httplib::Request& req, httplib::Response& res) {
+    impl.Serve(res, [&] {
+      const json body = Body(req);
+      const DragPhase p = PhaseField(body);
+      const auto rollout = body.find("rollout");
+      const auto control = body.find("control");
+      if (rollout == body.end() || !rollout->is_string()) throw StudioError(400, "field \"rollout\" must be a string");
+      if (control == body.end() || !control->is_number_integer() || std::abs(control->get<long long>()) > 1000000000)
+        throw StudioError(400, "field \"control\" must be a whole number");
+      // The press takes no value; the move and the release need one a float holds.
+      float value = 0;
+      if (p != DragPhase::Begin) {
+        const double v = Coordinate(body, "value");
+        if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+          throw StudioError(422, "field \"value\" must be a number within the float range");
+        value = static_cast<float>(v);
+      }
+      const std::string r = rollout->get<std::string>();
+      const int c = static_cast<int>(control->get<long long>());
+      return impl.host.Call([&] { return impl.studio.SpinnerDrag(p, r, c, value); });
     });
   });
   http.Post("/api/create", [&impl](const httplib::Request& req, httplib::Response& res) {
