@@ -8,6 +8,7 @@
 #include "host/scene/evaluation_error.h"
 #include "host/scene/node.h"
 #include "host/scene/object.h"
+#include "params/param_ids.h"
 #include "params/spline_copy.h"
 
 namespace {
@@ -89,6 +90,10 @@ void ZR_NotifyMgr::NotifyBlock() {
   if (pblock != nullptr) pblock->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE, true);
 }
 
+bool ZR_NotifyMgr::PlacementMatters() const {
+  return followsPlacement && pblock != nullptr && pblock->GetINode(pb_path) == nullptr;
+}
+
 void ZR_NotifyMgr::CheckShapeChange() {
   const TimeValue t = GetCOREInterface()->GetTime();
   if (captured == nullptr) return;
@@ -104,6 +109,11 @@ RefResult ZR_NotifyMgr::NotifyRefChanged(const Interval&, ReferenceTarget* targe
                                          bool) {
   if (target == nullptr || target != node) return REF_SUCCEED;
   if (message == REFMSG_CHANGE) {
+    if ((part & PART_TM) != 0 && PlacementMatters()) {
+      changed = true;
+      NotifyBlock();
+      return REF_SUCCEED;
+    }
     if ((part & (PART_TOPO | PART_GEOM)) == 0) return REF_SUCCEED;
     changed = false;
     if (part == PART_GEOM && cycleActive) {

@@ -43,6 +43,9 @@ class ZR_NotifyMgr : public ReferenceMaker {
   std::unique_ptr<SplineShape> captured;
   TimeValue captureTime = 0;
   IParamBlock2* pblock = nullptr;
+  // The node is a source: where it stands shapes the default path, which runs through the
+  // sources when the block names no path node. A move of the node then counts as a change.
+  bool followsPlacement = false;
   Point3 offsetNow;
   Point3 offsetCached;
 
@@ -53,4 +56,6 @@ class ZR_NotifyMgr : public ReferenceMaker {
   // A captured copy of the node's shape at t, or null.
   std::unique_ptr<SplineShape> Acquire(TimeValue t) const;
   void NotifyBlock();
+  // A move of the node changes what was built from it: a source while the default path is used.
+  bool PlacementMatters() const;
 };

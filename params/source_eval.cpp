@@ -86,6 +86,7 @@ int TR_ParamReader::EvaluateSource(ZR_node_shape& record, TimeValue t, int k) {
     const ZR_node_evaluation evaluation = EvaluateNodeObject(*record.node, t);
     if (evaluation.result == nullptr) return 0;
     WatchSourceNode(record);
+    record.watcher->followsPlacement = k >= 0;
     Object& result = *evaluation.result;
     if (!result.IsShapeObject()) return TakeNonShapeObject(record, result, t, evaluation.Locked());
     std::unique_ptr<SplineShape> copy = SplineShapeOf(result, t, ZR_spline_rules{}).owned;

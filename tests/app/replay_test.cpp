@@ -416,6 +416,24 @@ TEST_F(Replay, APickModeBeforeTheFirstBuildStillBuilds) {
   }
 }
 
+// Without a path node the path runs through the sources, so moving a source rebuilds the
+// object; with a path node the sources' places play no part.
+TEST_F(Replay, MovingASourceRebuildsThePathThroughTheSources) {
+  Run(R"({"do": "select", "node": "T"})" "\n" R"({"do": "button", "rollout": "Shapes", "control": 1003})" "\n"
+      R"({"do": "pick", "node": "Diamond"})" "\n" R"({"do": "rightClick"})");
+  const auto topOfOutput = [&](const std::string& script) {
+    return Run(script + "\n" + R"({"do": "state"})")[0]["tressors"][0]["output"]["bbox"][1][1].get<double>();
+  };
+  Run(R"({"do": "set", "object": "T", "param": "path", "value": null})");
+  const double before = topOfOutput("");
+  const double after = topOfOutput(R"({"do": "moveNode", "node": "Diamond", "position": [0, 100, 0]})");
+  EXPECT_GT(after, before + 30.0) << "the copies follow the moved source";
+
+  Run(R"({"do": "set", "object": "T", "param": "path", "value": "Line"})");
+  const double withPath = topOfOutput("");
+  EXPECT_EQ(topOfOutput(R"({"do": "moveNode", "node": "Diamond", "position": [0, 150, 0]})"), withPath);
+}
+
 TEST_F(Replay, PickPathMakesThePath) {
   const json s = Run(R"({"do": "set", "object": "T", "param": "path", "value": null}
 {"do": "select", "node": "T"}
