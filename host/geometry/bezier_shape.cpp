@@ -123,6 +123,7 @@ void BezierShape::MakePolyShape(PolyShape& out, int steps, bool optimize) const 
     settings.optimize = optimize;
     settings.adaptive = false;
   }
+  out.lines.reserve(splines_.size());
   for (const auto& s : splines_) InterpolateSpline(*s, settings, out);
 }
 
@@ -168,6 +169,7 @@ void InterpolateSpline(const Spline3D& s, const InterpSettings& settings, PolySh
   if (n == 0) return;
   int segs = s.Segments();
   int steps = settings.steps < 0 ? 0 : settings.steps;
+  if (!settings.adaptive) line.pts.reserve(static_cast<size_t>(segs) * static_cast<size_t>(steps + 1) + 1);
   for (int seg = 0; seg < segs; ++seg) {
     line.Append(PolyPt{s.GetKnotPoint(seg), POLYPT_KNOT, seg});
     BezierSegment b = s.GetSegment(seg);
