@@ -53,4 +53,18 @@ struct ReplayOptions {
 // no output is written.
 int RunReplay(const ReplayOptions& o);
 
+struct StudioCommandOptions {
+  std::string scene;  // empty: an empty scene
+  int port = 0;       // 0: a free port
+  std::string bind = "127.0.0.1";
+  bool open = false;   // start the desktop's browser on the page
+  std::string record;  // a replay script of what is done; empty: none
+};
+
+// Opens the scene and serves the studio (app/studio/server.h) in the folder the program runs
+// in, printing "Tressor studio: URL" with the page's address and token, until the page's Quit,
+// Ctrl+C or a termination signal. The scene is never saved unless the page asks. Status 2 for
+// a scene that cannot be read, 1 when the server cannot listen or the record cannot be written.
+int RunStudio(const StudioCommandOptions& o);
+
 }  // namespace tressor

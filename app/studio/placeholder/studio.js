@@ -1,0 +1,1 @@
+// The page's script is not part of this build.
