@@ -667,26 +667,15 @@
     page.view.height = h;
   }
 
-  // The view's matrix, world to screen, as 4 rows of 4 taking column vectors.
-  function matrixRows(m) {
-    const flat = (m || []).flat ? m.flat() : m;
-    if (flat.length === 16) return [flat.slice(0, 4), flat.slice(4, 8), flat.slice(8, 12), flat.slice(12, 16)];
-    if (flat.length === 12 && Array.isArray(m[0]) && m[0].length === 3) {
-      // Four rows of three: rows are the axes' images and the translation (row vectors).
-      const c = (j) => [m[0][j], m[1][j], m[2][j], m[3][j]];
-      return [c(0), c(1), c(2), [0, 0, 0, 1]];
-    }
-    if (flat.length === 12) return [flat.slice(0, 4), flat.slice(4, 8), flat.slice(8, 12), [0, 0, 0, 1]];
-    return [[1, 0, 0, 0], [0, -1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]];
-  }
-
+  // The view's matrix takes row vectors: [x y z 1] M = [X Y Z W], on the screen at
+  // (X / W, Y / W).
   function projector(doc) {
-    const r = matrixRows(doc.matrix);
+    const m = doc.matrix && doc.matrix.length === 4 ? doc.matrix : [[1, 0, 0, 0], [0, -1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]];
     return (x, y, z) => {
-      const w = r[3][0] * x + r[3][1] * y + r[3][2] * z + r[3][3];
+      const w = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
       if (!(w > 1e-9)) return null;
-      return [(r[0][0] * x + r[0][1] * y + r[0][2] * z + r[0][3]) / w,
-        (r[1][0] * x + r[1][1] * y + r[1][2] * z + r[1][3]) / w];
+      return [(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / w,
+        (x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / w];
     };
   }
 
@@ -735,37 +724,54 @@
     showViewInfo();
   }
 
+  // The primitives as the host's graphics window draws them: polylines, segment lists (two
+  // points a segment), meshes as wires (three points a face) and markers.
   function drawPrimitive(prim, node, project) {
     const color = cssColor(prim.color, node.selected ? "#fff" : "#000");
-    const kind = prim.kind || "polyline";
-    if (kind === "marker" || kind === "point" || kind === "markers" || kind === "points") {
-      ctx.fillStyle = color;
-      eachPoint(prim.points, (x, y, z) => {
-        const s = project(x, y, z);
-        if (s) ctx.fillRect(s[0] - 2, s[1] - 2, 4, 4);
-      });
-      return;
-    }
-    if (kind === "text") {
-      ctx.fillStyle = color;
-      eachPoint(prim.points, (x, y, z) => {
-        const s = project(x, y, z);
-        if (s) ctx.fillText(prim.text || "", s[0], s[1]);
-      });
-      return;
-    }
+    const screen = [];
+    eachPoint(prim.points, (x, y, z) => screen.push(project(x, y, z)));
     ctx.strokeStyle = color;
+    ctx.fillStyle = color;
     ctx.lineWidth = 1;
     ctx.beginPath();
-    let first = null, pen = false;
-    eachPoint(prim.points, (x, y, z) => {
-      const s = project(x, y, z);
-      if (!s) { pen = false; return; }
-      if (!pen) { ctx.moveTo(s[0], s[1]); pen = true; if (!first) first = s; }
-      else ctx.lineTo(s[0], s[1]);
-    });
-    if (prim.closed && first) ctx.closePath();
+    const line = (a, b) => {
+      if (!a || !b) return;
+      ctx.moveTo(a[0], a[1]);
+      ctx.lineTo(b[0], b[1]);
+    };
+    switch (prim.kind) {
+      case "marker":
+        for (const s of screen) if (s) drawMarker(s, prim.marker);
+        break;
+      case "segments":
+        for (let i = 0; i + 1 < screen.length; i += 2) line(screen[i], screen[i + 1]);
+        break;
+      case "mesh":
+        for (let i = 0; i + 2 < screen.length; i += 3) {
+          line(screen[i], screen[i + 1]);
+          line(screen[i + 1], screen[i + 2]);
+          line(screen[i + 2], screen[i]);
+        }
+        break;
+      default:
+        if (screen.length === 1 && screen[0]) drawMarker(screen[0], 0);
+        for (let i = 0; i + 1 < screen.length; ++i) line(screen[i], screen[i + 1]);
+        if (prim.closed && screen.length > 2) line(screen[screen.length - 1], screen[0]);
+    }
     ctx.stroke();
+  }
+
+  // A marker: a small cross, box or dot by its type.
+  function drawMarker(s, type) {
+    const [x, y] = s;
+    if (type === 1 || type === 5) {
+      ctx.moveTo(x - 3, y - 3); ctx.lineTo(x + 3, y + 3);
+      ctx.moveTo(x + 3, y - 3); ctx.lineTo(x - 3, y + 3);
+    } else if (type === 2 || type === 6) {
+      ctx.rect(x - 3, y - 3, 6, 6);
+    } else {
+      ctx.fillRect(x - 1.5, y - 1.5, 3, 3);
+    }
   }
 
   function viewTitle(v) {
