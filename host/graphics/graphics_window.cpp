@@ -90,23 +90,32 @@ void GraphicsWindow::Emit(Drawn&& d) {
 void GraphicsWindow::Test(const Drawn& d) {
   RegionTest test(region_);
   std::vector<Point2> s;
+  std::vector<bool> front;  // parts with a point not in front of the eye are left out
   s.reserve(d.points.size());
-  for (const Point3& p : d.points) s.push_back(worldToScreenF(p));
+  front.reserve(d.points.size());
+  for (const Point3& p : d.points) {
+    s.push_back(worldToScreenF(p));
+    front.push_back(inFront(p));
+  }
   const size_t n = s.size();
+  auto segment = [&](size_t a, size_t b) {
+    if (front[a] && front[b]) test.AddSegment(s[a], s[b]);
+  };
   switch (d.kind) {
     case Drawn::Marker:
-      test.AddPoint(s[0]);
+      if (front[0]) test.AddPoint(s[0]);
       break;
     case Drawn::Segments:
-      for (size_t i = 0; i + 1 < n; i += 2) test.AddSegment(s[i], s[i + 1]);
+      for (size_t i = 0; i + 1 < n; i += 2) segment(i, i + 1);
       break;
     case Drawn::Polyline:
-      if (n == 1) test.AddPoint(s[0]);
-      for (size_t i = 0; i + 1 < n; ++i) test.AddSegment(s[i], s[i + 1]);
-      if (d.closed && n > 2) test.AddSegment(s[n - 1], s[0]);
+      if (n == 1 && front[0]) test.AddPoint(s[0]);
+      for (size_t i = 0; i + 1 < n; ++i) segment(i, i + 1);
+      if (d.closed && n > 2) segment(n - 1, 0);
       break;
     case Drawn::Mesh:
-      for (size_t i = 0; i + 2 < n; i += 3) test.AddTriangle(s[i], s[i + 1], s[i + 2]);
+      for (size_t i = 0; i + 2 < n; i += 3)
+        if (front[i] && front[i + 1] && front[i + 2]) test.AddTriangle(s[i], s[i + 1], s[i + 2]);
       break;
   }
   if (!test.Hit()) return;
@@ -118,14 +127,28 @@ void GraphicsWindow::setView(const Matrix3& worldToView, float zoom, int width, 
   worldToView_ = worldToView;
   viewToWorld_ = worldToView;
   if (!viewToWorld_.Invert()) viewToWorld_ = Matrix3();
+  perspective_ = false;
   zoom_ = std::isfinite(zoom) && zoom > 0.0f ? zoom : 1.0f;
   width_ = width;
   height_ = height;
 }
 
+void GraphicsWindow::setPerspectiveView(const Matrix3& worldToView, float focal, int width, int height) {
+  setView(worldToView, 1.0f, width, height);
+  perspective_ = true;
+  focal_ = std::isfinite(focal) && focal > 0.0f ? focal : static_cast<float>(width);
+}
+
+bool GraphicsWindow::inFront(const Point3& p) const {
+  return !perspective_ || -worldToView_.PointTransform(p).z >= kNearDepth;
+}
+
 Point2 GraphicsWindow::worldToScreenF(const Point3& p) const {
-  Point3 v = worldToView_.PointTransform(p);
-  return Point2{v.x * zoom_ + 0.5f * static_cast<float>(width_), 0.5f * static_cast<float>(height_) - v.y * zoom_};
+  const Point3 v = worldToView_.PointTransform(p);
+  const float cx = 0.5f * static_cast<float>(width_), cy = 0.5f * static_cast<float>(height_);
+  if (!perspective_) return Point2{v.x * zoom_ + cx, cy - v.y * zoom_};
+  const float scale = focal_ / std::max(-v.z, kNearDepth);
+  return Point2{cx + v.x * scale, cy - v.y * scale};
 }
 
 IPoint2 GraphicsWindow::worldToScreen(const Point3& p) const {
@@ -134,15 +157,26 @@ IPoint2 GraphicsWindow::worldToScreen(const Point3& p) const {
 }
 
 Point3 GraphicsWindow::screenToWorldOnPlane(IPoint2 s, const Matrix3* plane) const {
-  // The line of sight through s, in the world.
-  const double vx = (double(s.x) - 0.5 * width_) / zoom_;
-  const double vy = (0.5 * height_ - double(s.y)) / zoom_;
-  Point3 origin = viewToWorld_.PointTransform(Point3(static_cast<float>(vx), static_cast<float>(vy), 0.0f));
-  Point3 dir = viewToWorld_.VectorTransform(Point3::ZAxis);
+  // The line of sight through s, in the world: from its start along dir.
+  Point3 origin, dir;
+  if (perspective_) {
+    const double vx = (double(s.x) - 0.5 * width_) / focal_;
+    const double vy = (0.5 * height_ - double(s.y)) / focal_;
+    origin = viewToWorld_.GetTrans();
+    dir = viewToWorld_.VectorTransform(Point3(static_cast<float>(vx), static_cast<float>(vy), -1.0f));
+  } else {
+    const double vx = (double(s.x) - 0.5 * width_) / zoom_;
+    const double vy = (0.5 * height_ - double(s.y)) / zoom_;
+    origin = viewToWorld_.PointTransform(Point3(static_cast<float>(vx), static_cast<float>(vy), 0.0f));
+    dir = viewToWorld_.VectorTransform(Point3::ZAxis);
+  }
   Matrix3 pm = plane ? *plane : Matrix3();
   Point3 normal = CrossProd(pm.GetRow(0), pm.GetRow(1)).Normalize();
   double offset = DotProd(pm.GetTrans() - origin, normal);  // signed distance to the plane
   double along = DotProd(dir, normal);
-  if (std::fabs(along) <= 1e-5 * dir.Length()) return origin + normal * static_cast<float>(offset);
-  return origin + dir * static_cast<float>(offset / along);
+  const Point3 foot = origin + normal * static_cast<float>(offset);
+  if (std::fabs(along) <= 1e-5 * dir.Length()) return foot;
+  const double t = offset / along;
+  if (perspective_ && t <= 0.0) return foot;  // the plane lies behind the eye along this line
+  return origin + dir * static_cast<float>(t);
 }

@@ -10,9 +10,17 @@
 // endSegments), a marker or a mesh, and is judged on its own: in a window pick one primitive
 // inside is a hit even when another lies across the edge. Hits gather until clearHitCode.
 //
-// The view is orthographic: a world point p lands at v = p x worldToView, on the screen at
-// x = v.x * zoom + width / 2, y = height / 2 - v.y * zoom. A new window looks down on the
-// world XY plane (identity view) at zoom 1, 640 x 480 pixels.
+// A world point p lands in the view at v = p x worldToView; the view's x runs to the right of
+// the screen, its y up and its z toward the eye. The view is orthographic unless made a
+// perspective view:
+// - orthographic (setView): on the screen at x = v.x * zoom + width / 2,
+//   y = height / 2 - v.y * zoom; every line of sight runs along the view's z axis.
+// - perspective (setPerspectiveView): the eye is at the view's origin looking down its -z
+//   axis; a point at depth d = -v.z lands at x = width / 2 + focal * v.x / d,
+//   y = height / 2 - focal * v.y / d. Points nearer the eye than kNearDepth, or behind it,
+//   are projected as if at that depth, and hit testing leaves out every part that has one.
+// Drawing, hit testing and screen-to-plane all go through the same projection. A new window
+// looks down on the world XY plane (identity view, orthographic) at zoom 1, 640 x 480 pixels.
 
 #include <limits>
 #include <vector>
@@ -88,22 +96,33 @@ class GraphicsWindow {
   const std::vector<Drawn>& drawn() const { return drawn_; }
   void clearDrawn() { drawn_.clear(); }
 
-  // A zoom that is not a positive finite number counts as 1; a singular worldToView maps
-  // screen points back as if it were the identity.
+  // An orthographic view. A zoom that is not a positive finite number counts as 1; a
+  // singular worldToView maps screen points back as if it were the identity.
   void setView(const Matrix3& worldToView, float zoom, int width, int height);
+  // A perspective view with the focal length in pixels; one that is not a positive finite
+  // number counts as the width. A singular worldToView maps back as above.
+  void setPerspectiveView(const Matrix3& worldToView, float focal, int width, int height);
+  bool isPerspective() const { return perspective_; }
   Matrix3 getWorldToView() const { return worldToView_; }
-  float getZoom() const { return zoom_; }
+  float getZoom() const { return zoom_; }    // orthographic views
+  float getFocal() const { return focal_; }  // perspective views
   int getWidth() const { return width_; }
   int getHeight() const { return height_; }
 
   // The screen position of a world point, with its fraction, and rounded to the pixel.
   Point2 worldToScreenF(const Point3& p) const;
   IPoint2 worldToScreen(const Point3& p) const;
+  // Whether a world point lies at least kNearDepth in front of the eye (always, in an
+  // orthographic view).
+  bool inFront(const Point3& p) const;
   // The point of the plane z = 0 of `plane` (in world space; null: the world XY plane) seen
-  // at screen point s. When the view looks along the plane (within about 1e-5 radians),
-  // the foot on the plane of the screen point's place in the view's z = 0 plane is given
-  // instead.
+  // at screen point s. When the line of sight runs along the plane (within about 1e-5
+  // radians), the foot on the plane of where it starts (the screen point's place in the
+  // view's z = 0 plane; in a perspective view, the eye) is given instead; so it is in a
+  // perspective view when the line of sight meets the plane only behind the eye.
   Point3 screenToWorldOnPlane(IPoint2 s, const Matrix3* plane = nullptr) const;
+
+  static constexpr float kNearDepth = 1e-3f;
 
  private:
   bool Picking() const { return (limits_ & GW_PICK) != 0; }
@@ -122,6 +141,8 @@ class GraphicsWindow {
   std::vector<Point3> segments_;  // world points of the open segment list
   std::vector<Drawn> drawn_;
   Matrix3 worldToView_, viewToWorld_;
+  bool perspective_ = false;
   float zoom_ = 1.0f;
+  float focal_ = 640.0f;
   int width_ = 640, height_ = 480;
 };

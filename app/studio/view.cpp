@@ -1,0 +1,421 @@
+#include "app/studio/view.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "host/base/numeric.h"
+#include "host/base/utf8.h"
+#include "host/geometry/box3.h"
+#include "host/geometry/matrix3.h"
+#include "host/graphics/graphics_window.h"
+#include "host/graphics/viewport.h"
+#include "host/interface/core_interface.h"
+#include "host/interface/node_drawing.h"
+#include "host/scene/node.h"
+
+namespace tressor::studio {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+constexpr double kMinZoom = 1e-6, kMaxZoom = 1e6;
+constexpr double kMaxPan = 1e7;        // pixels
+constexpr double kMaxScreen = 1e7;     // pixels, for the points of clicks
+constexpr double kMaxPitch = 89.0;     // the orbit stops short of the poles
+constexpr float kFill = 0.9f;          // zoom extents fills this much of the smaller side
+constexpr float kLoneRadius = 10.0f;   // the half size shown around a single point or nothing
+constexpr float kOrbitDistance = 3.0f; // the perspective eye's distance, in extent radii
+
+Interface& Core() { return *GetCOREInterface(); }
+
+// ---------------------------------------------------------------------------------------------
+// The request's fields
+
+[[noreturn]] void Wrong(const char* name, const char* what) {
+  throw std::invalid_argument(std::string("field \"") + name + "\" must be " + what);
+}
+
+// A number given as a JSON number or as the text of one (query parameters are text).
+std::optional<double> NumberField(const json& fields, const char* name) {
+  const auto it = fields.find(name);
+  if (it == fields.end() || it->is_null()) return std::nullopt;
+  double v = 0.0;
+  if (it->is_number()) {
+    v = it->get<double>();
+  } else if (it->is_string()) {
+    const std::string& s = it->get_ref<const std::string&>();
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, v);
+    if (s.empty() || ec != std::errc() || ptr != end) Wrong(name, "a number");
+  } else {
+    Wrong(name, "a number");
+  }
+  if (!std::isfinite(v)) Wrong(name, "a finite number");
+  return v;
+}
+
+double InRange(const json& fields, const char* name, double fallback, double lo, double hi, const char* what) {
+  const double v = NumberField(fields, name).value_or(fallback);
+  if (v < lo || v > hi) Wrong(name, what);
+  return v;
+}
+
+int Side(const json& fields, const char* name, int fallback) {
+  const double v = InRange(fields, name, fallback, 1, kMaxSide, "a whole number of pixels from 1 to 8192");
+  if (v != std::floor(v)) Wrong(name, "a whole number of pixels from 1 to 8192");
+  return static_cast<int>(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the nodes draw
+
+struct NodeDrawing {
+  INode* node = nullptr;
+  std::vector<Drawn> drawn;
+};
+
+// Every node of the scene drawn as the viewport shows it, in a viewport of its own: what
+// is drawn is in world space and the same from every view.
+std::vector<NodeDrawing> DrawScene() {
+  Interface& ip = Core();
+  ViewExp vpt(&ip.GetScene());
+  GraphicsWindow& gw = *vpt.getGW();
+  std::vector<NodeDrawing> out;
+  // By handle: drawing may move nodes (an object that follows its path), never add or delete.
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < ip.GetScene().NodeCount(); ++i) handles.push_back(ip.GetScene().GetNode(i)->GetHandle());
+  for (uint32_t h : handles) {
+    INode* n = ip.GetINodeByHandle(h);
+    if (n == nullptr) continue;
+    gw.clearDrawn();
+    DrawNode(*n, ip.GetTime(), vpt);
+    out.push_back(NodeDrawing{n, gw.drawn()});
+  }
+  return out;
+}
+
+Box3 Extents(const std::vector<NodeDrawing>& scene) {
+  Box3 box;
+  for (const NodeDrawing& n : scene)
+    for (const Drawn& d : n.drawn)
+      for (const Point3& p : d.points)
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) box += p;
+  return box;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The camera of a view
+
+struct Basis {
+  Point3 x, y, z;  // the view's right, up and toward-the-eye directions in the world
+};
+
+Basis BasisOf(const ViewRequest& view) {
+  if (view.view == "front") return {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  if (view.view == "left") return {{0, -1, 0}, {0, 0, 1}, {-1, 0, 0}};
+  if (view.view == "persp") {
+    // Yaw 0 and pitch 0 look as the front view does; positive yaw turns the eye
+    // counter-clockwise about world Z, positive pitch raises it.
+    const double yaw = view.yaw * M_PI / 180.0;
+    const double pitch = std::clamp(view.pitch, -kMaxPitch, kMaxPitch) * M_PI / 180.0;
+    const Point3 toEye(static_cast<float>(std::sin(yaw) * std::cos(pitch)),
+                       static_cast<float>(-std::cos(yaw) * std::cos(pitch)), static_cast<float>(std::sin(pitch)));
+    const Point3 right = CrossProd(Point3::ZAxis, toEye).Normalize();
+    return {right, CrossProd(toEye, right), toEye};
+  }
+  return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+}
+
+// The world-to-view transform of a view with the basis b whose origin is at `eye`.
+Matrix3 WorldToView(const Basis& b, const Point3& eye) {
+  Matrix3 m(Point3(b.x.x, b.y.x, b.z.x), Point3(b.x.y, b.y.y, b.z.y), Point3(b.x.z, b.y.z, b.z.z), Point3());
+  m.SetTrans(Point3(-DotProd(eye, b.x), -DotProd(eye, b.y), -DotProd(eye, b.z)));
+  return m;
+}
+
+struct Camera {
+  Matrix3 worldToView;
+  bool perspective = false;
+  float scale = 1.0f;  // the zoom (pixels per unit) or the focal length (pixels)
+  int width = 0, height = 0;
+};
+
+// Zoom extents of the drawn scene, then the request's zoom and pan on top.
+Camera CameraFor(const ViewRequest& view, const Box3& extents) {
+  const Basis b = BasisOf(view);
+  Point3 centre;
+  float radius = kLoneRadius;
+  if (!extents.IsEmpty()) {
+    centre = extents.Center();
+    radius = (extents.pmax - extents.pmin).Length() * 0.5f;
+  }
+  if (!(radius > 0.0f)) radius = kLoneRadius;
+  const float side = static_cast<float>(std::min(view.width, view.height));
+  Camera c;
+  c.width = view.width;
+  c.height = view.height;
+  const float panX = static_cast<float>(view.panX), panY = static_cast<float>(view.panY);
+  if (view.view == "persp") {
+    // Every point of the extents lies within `radius` of the centre, off the line of sight
+    // and along it, so at a depth of at least 2 radii: it lands within a quarter of the
+    // focal length of the screen's centre.
+    c.perspective = true;
+    c.scale = kFill * side * static_cast<float>(view.zoom);
+    const float distance = kOrbitDistance * radius;
+    // Pan moves the eye across the view, by whole pixels at the centre's depth.
+    const float perPixel = distance / c.scale;
+    const Point3 eye = centre + b.z * distance - b.x * (panX * perPixel) + b.y * (panY * perPixel);
+    c.worldToView = WorldToView(b, eye);
+    return c;
+  }
+  float ex = 0.0f, ey = 0.0f;
+  if (!extents.IsEmpty()) {
+    for (int k = 0; k < 8; ++k) {
+      const Point3 corner((k & 1) ? extents.pmax.x : extents.pmin.x, (k & 2) ? extents.pmax.y : extents.pmin.y,
+                          (k & 4) ? extents.pmax.z : extents.pmin.z);
+      ex = std::max(ex, std::fabs(DotProd(corner - centre, b.x)));
+      ey = std::max(ey, std::fabs(DotProd(corner - centre, b.y)));
+    }
+  }
+  // A scene flat in the view (or a single point) is shown at the size of its other extent.
+  const float least = std::max(ex, ey) > 0.0f ? 1e-3f * std::max(ex, ey) : kLoneRadius;
+  ex = std::max(ex, least);
+  ey = std::max(ey, least);
+  const float fit = std::min(0.5f * kFill * view.width / ex, 0.5f * kFill * view.height / ey);
+  c.scale = fit * static_cast<float>(view.zoom);
+  c.worldToView = WorldToView(b, centre);
+  c.worldToView.SetTrans(c.worldToView.GetTrans() + Point3(panX / c.scale, -panY / c.scale, 0.0f));
+  return c;
+}
+
+void Apply(const Camera& c, GraphicsWindow& gw) {
+  if (c.perspective) gw.setPerspectiveView(c.worldToView, c.scale, c.width, c.height);
+  else gw.setView(c.worldToView, c.scale, c.width, c.height);
+}
+
+// The page's projection, a 4 x 4 matrix for row vectors: [x y z 1] x M = [X Y Z W] (see
+// ViewDocument).
+using Matrix4 = std::array<std::array<double, 4>, 4>;
+
+Matrix4 ScreenMatrix(const Camera& c) {
+  const Matrix3& w = c.worldToView;
+  Matrix4 view{};
+  for (int i = 0; i < 4; ++i) {
+    const Point3 r = w.GetRow(i);
+    view[i] = {r.x, r.y, r.z, i == 3 ? 1.0 : 0.0};
+  }
+  const double s = c.scale, cx = 0.5 * c.width, cy = 0.5 * c.height;
+  Matrix4 screen{};
+  if (c.perspective) {
+    screen[0] = {s, 0, 0, 0};
+    screen[1] = {0, -s, 0, 0};
+    screen[2] = {-cx, -cy, 0, -1};
+    screen[3] = {0, 0, 1, 0};
+  } else {
+    screen[0] = {s, 0, 0, 0};
+    screen[1] = {0, -s, 0, 0};
+    screen[2] = {0, 0, 1, 0};
+    screen[3] = {cx, cy, 0, 1};
+  }
+  Matrix4 m{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) m[i][j] += view[i][k] * screen[k][j];
+  return m;
+}
+
+// The interface's viewport set to a view for as long as this lives, then put back as it
+// was: the verbs the studio carries out afterwards see the viewport as scripts do.
+class ViewportInView {
+ public:
+  explicit ViewportInView(const Camera& c)
+      : vpt_(*Core().GetActiveViewExp()),
+        gw_(*vpt_.getGW()),
+        worldToView_(gw_.getWorldToView()),
+        perspective_(gw_.isPerspective()),
+        zoom_(gw_.getZoom()),
+        focal_(gw_.getFocal()),
+        width_(gw_.getWidth()),
+        height_(gw_.getHeight()),
+        hit_(vpt_.GetClosestHit()) {
+    Apply(c, gw_);
+  }
+  ~ViewportInView() {
+    if (perspective_) gw_.setPerspectiveView(worldToView_, focal_, width_, height_);
+    else gw_.setView(worldToView_, zoom_, width_, height_);
+    vpt_.SetClosestHit(hit_);
+  }
+  ViewportInView(const ViewportInView&) = delete;
+  ViewportInView& operator=(const ViewportInView&) = delete;
+
+ private:
+  ViewExp& vpt_;
+  GraphicsWindow& gw_;
+  Matrix3 worldToView_;
+  bool perspective_;
+  float zoom_, focal_;
+  int width_, height_;
+  INode* hit_;
+};
+
+IPoint2 ScreenPoint(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kMaxScreen || std::fabs(y) > kMaxScreen)
+    throw std::invalid_argument("a screen point must be two finite numbers of pixels");
+  return IPoint2{TruncToInt(std::floor(x + 0.5)), TruncToInt(std::floor(y + 0.5))};
+}
+
+std::string NameOf(const INode& n) { return Utf8FromWide(n.GetName().str()); }
+
+// What a click at s hits: with the pick mode's filter while one is active.
+struct Under {
+  INode* node = nullptr;  // the closest node drawn there
+  bool pickMode = false;
+  bool pickable = false;  // the pick mode's filter takes `node`
+};
+
+Under NodeUnder(const ViewRequest& view, IPoint2 s) {
+  const Camera c = CameraFor(view, Extents(DrawScene()));
+  ViewportInView in(c);
+  Interface& ip = Core();
+  Under u;
+  PickModeCallback* mode = ip.GetPickMode();
+  u.pickMode = mode != nullptr;
+  if (mode != nullptr) {
+    // The host picks the closest node its filter takes; where there is none, the node under
+    // the cursor is shown as one that may not be picked.
+    if (INode* n = ip.PickNode(nullptr, s, mode->GetFilter())) {
+      u.node = n;
+      u.pickable = true;
+      return u;
+    }
+    if (ip.GetPickMode() != mode) u.pickMode = false;  // a filter may end the mode
+  }
+  u.node = ip.PickNode(nullptr, s, nullptr);
+  return u;
+}
+
+// Rounds to float precision: the shortest decimal that reads back as the same float.
+double Compact(double v) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return 0.0;
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  double out = f;
+  std::from_chars(buf, r.ptr, out);
+  return out;
+}
+
+std::string Hex(const Color& c) {
+  static const char* digits = "0123456789abcdef";
+  std::string s = "#";
+  for (float v : {c.r, c.g, c.b}) {
+    const int b = static_cast<int>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s;
+}
+
+const char* KindName(Drawn::Kind k) {
+  switch (k) {
+    case Drawn::Marker: return "marker";
+    case Drawn::Segments: return "segments";
+    case Drawn::Polyline: return "polyline";
+    case Drawn::Mesh: return "mesh";
+  }
+  return "marker";
+}
+
+json PrimitiveDocument(const Drawn& d) {
+  json points = json::array();
+  for (const Point3& p : d.points) {
+    points.push_back(Compact(p.x));
+    points.push_back(Compact(p.y));
+    points.push_back(Compact(p.z));
+  }
+  json out = {{"kind", KindName(d.kind)}, {"closed", d.closed}, {"color", Hex(d.color)}, {"points", std::move(points)}};
+  if (d.kind == Drawn::Marker) out["marker"] = d.markerType;
+  return out;
+}
+
+}  // namespace
+
+ViewRequest ParseViewRequest(const json& fields) {
+  if (!fields.is_null() && !fields.is_object()) throw std::invalid_argument("a view is an object of fields");
+  const json& f = fields.is_null() ? json::object() : fields;
+  ViewRequest v;
+  if (const auto it = f.find("view"); it != f.end() && !it->is_null()) {
+    if (!it->is_string()) Wrong("view", "one of top, front, left, persp");
+    v.view = it->get<std::string>();
+    if (v.view != "top" && v.view != "front" && v.view != "left" && v.view != "persp")
+      Wrong("view", "one of top, front, left, persp");
+  }
+  v.width = Side(f, "width", v.width);
+  v.height = Side(f, "height", v.height);
+  v.yaw = NumberField(f, "yaw").value_or(v.yaw);
+  v.pitch = NumberField(f, "pitch").value_or(v.pitch);
+  v.zoom = InRange(f, "zoom", v.zoom, kMinZoom, kMaxZoom, "a zoom from 1e-6 to 1e6");
+  v.panX = InRange(f, "panX", v.panX, -kMaxPan, kMaxPan, "a pan within 1e7 pixels");
+  v.panY = InRange(f, "panY", v.panY, -kMaxPan, kMaxPan, "a pan within 1e7 pixels");
+  return v;
+}
+
+json ViewDocument(const ViewRequest& view) {
+  const std::vector<NodeDrawing> scene = DrawScene();
+  const Camera c = CameraFor(view, Extents(scene));
+  json matrix = json::array();
+  for (const auto& row : ScreenMatrix(c)) matrix.push_back({Compact(row[0]), Compact(row[1]), Compact(row[2]), Compact(row[3])});
+  json nodes = json::array();
+  for (const NodeDrawing& n : scene) {
+    json primitives = json::array();
+    for (const Drawn& d : n.drawn) primitives.push_back(PrimitiveDocument(d));
+    nodes.push_back({{"name", NameOf(*n.node)}, {"selected", n.node->Selected()}, {"primitives", std::move(primitives)}});
+  }
+  return {{"view", view.view},
+          {"width", view.width},
+          {"height", view.height},
+          {"projection", c.perspective ? "perspective" : "orthographic"},
+          {"matrix", std::move(matrix)},
+          {"nodes", std::move(nodes)}};
+}
+
+std::optional<json> ClickVerb(const ViewRequest& view, double x, double y) {
+  const Under u = NodeUnder(view, ScreenPoint(x, y));
+  if (u.pickMode) {
+    if (u.node == nullptr || !u.pickable) return std::nullopt;
+    return json{{"do", "pick"}, {"node", NameOf(*u.node)}};
+  }
+  Interface& ip = Core();
+  if (u.node != nullptr) {
+    if (ip.GetSelNodeCount() == 1 && ip.GetSelNode(0) == u.node) return std::nullopt;  // selected already
+    return json{{"do", "select"}, {"node", NameOf(*u.node)}};
+  }
+  if (ip.GetSelNodeCount() == 0) return std::nullopt;
+  return json{{"do", "deselect"}};
+}
+
+json HoverDocument(const ViewRequest& view, double x, double y) {
+  const Under u = NodeUnder(view, ScreenPoint(x, y));
+  return {{"node", u.node != nullptr ? json(NameOf(*u.node)) : json(nullptr)}, {"pickable", u.pickable}};
+}
+
+Point3 ConstructionPoint(const ViewRequest& view, double x, double y) {
+  IPoint2 s = ScreenPoint(x, y);
+  const Camera c = CameraFor(view, Extents(DrawScene()));
+  ViewportInView in(c);
+  // The plane z = 0 of these: the world XY plane, XZ for the front view, YZ for the left.
+  Matrix3 plane;
+  if (view.view == "front") plane = Matrix3(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3());
+  if (view.view == "left") plane = Matrix3(Point3(0, 1, 0), Point3(0, 0, 1), Point3(1, 0, 0), Point3());
+  return Core().GetActiveViewExp()->SnapPoint(s, s, &plane);
+}
+
+}  // namespace tressor::studio
