@@ -1037,7 +1037,6 @@
     const nameField = $("file-name");
     const list = $("file-list");
     list.replaceChildren();
-    $("file-names").replaceChildren();
     try {
       const answer = await request("GET", "/api/files");
       for (const name of (answer && answer.files) || []) {
@@ -1048,7 +1047,6 @@
         li.addEventListener("click", () => { nameField.value = name; });
         li.addEventListener("dblclick", () => { nameField.value = name; dialog.close("ok"); });
         list.appendChild(li);
-        $("file-names").appendChild(new Option(name));
       }
     } catch (e) {
       say(`Files: ${e.message}`, true);

@@ -1,0 +1,286 @@
+// The studio's page in a headless browser, driven as a person drives it, against the real
+// `tressor studio` on a copy of a scene in a temporary folder. What the page shows is checked
+// on the page; what the program holds, through its API; and the recorded script, by a replay.
+//
+// Environment: TRESSOR (the program), CHROMIUM (the browser, /usr/bin/chromium when left out),
+// TRESSOR_ARTIFACTS (where the screenshots go).
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, copyFileSync, readFileSync, appendFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const tressor = process.env.TRESSOR || path.join(root, "build/release/app/tressor");
+const artifacts = process.env.TRESSOR_ARTIFACTS || path.join(root, "build/browser-artifacts");
+const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+
+let browser;
+const studios = [];
+const folders = [];
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox"] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  for (const s of studios) s.process.kill("SIGTERM");
+  for (const f of folders) rmSync(f, { recursive: true, force: true });
+});
+
+// A folder of its own holding a copy of `scene`.
+function folderWith(scene) {
+  const folder = mkdtempSync(path.join(tmpdir(), "tressor-studio-"));
+  folders.push(folder);
+  copyFileSync(scene, path.join(folder, path.basename(scene)));
+  return folder;
+}
+
+// `tressor studio` started in `folder`; resolves once it says its address.
+function startStudio(folder, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(tressor, ["studio", ...args], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
+    let out = "", err = "";
+    const timer = setTimeout(() => reject(new Error("the studio said no address: " + out + err)), 15000);
+    child.stderr.on("data", (d) => { err += d; });
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = /Tressor studio: (http:\/\/\S+)/.exec(out);
+      if (!m) return;
+      clearTimeout(timer);
+      const url = new URL(m[1]);
+      const studio = { process: child, url: m[1], origin: url.origin, token: url.searchParams.get("token") };
+      studios.push(studio);
+      resolve(studio);
+    });
+    child.on("exit", (code) => reject(new Error(`the studio ended (${code}): ${err}`)));
+  });
+}
+
+async function api(studio, method, route, body) {
+  const response = await fetch(studio.origin + route, {
+    method,
+    headers: { "X-Tressor-Token": studio.token, "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `${method} ${route}: ${await response.clone().text()}`);
+  return response.json();
+}
+
+async function openPage(studio) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  page.setDefaultTimeout(10000);
+  await page.goto(studio.url);
+  await page.waitForSelector("body[data-ready]");
+  return page;
+}
+
+// The page's point in the viewport where `node` is drawn (its first drawn point), from the
+// view the page shows (the top view at zoom extents, as the page starts).
+async function pointOf(studio, page, node) {
+  const box = await page.locator("#canvas").boundingBox();
+  const width = Math.round(box.width), height = Math.round(box.height);
+  const doc = await api(studio, "GET", `/api/view?view=top&width=${width}&height=${height}`);
+  const drawn = doc.nodes.find((n) => n.name === node);
+  assert.ok(drawn && drawn.primitives.length > 0, `${node} is drawn`);
+  const p = drawn.primitives[0].points;
+  const m = doc.matrix;
+  const w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
+  const x = (p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]) / w;
+  const y = (p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1]) / w;
+  return { x: box.x + x, y: box.y + y };
+}
+
+async function clickNode(studio, page, node) {
+  const at = await pointOf(studio, page, node);
+  await page.mouse.click(at.x, at.y);
+}
+
+const shapesList = (page) => page.getByRole("region", { name: "Shapes" }).getByRole("listbox", { name: "Shapes" });
+
+async function listTexts(page) {
+  return shapesList(page).getByRole("option").allTextContents();
+}
+
+async function expectList(page, expected) {
+  await page.waitForFunction(
+    (want) => {
+      const items = [...document.querySelectorAll("#c-Shapes-1001 [role=option]")].map((li) => li.textContent);
+      return JSON.stringify(items) === JSON.stringify(want);
+    },
+    expected, { timeout: 5000 },
+  ).catch(() => {});
+  assert.deepEqual(await listTexts(page), expected);
+}
+
+// What two states share that a replay reproduces: the nodes, and every object's parameters
+// and output.
+function sceneOf(state) {
+  return {
+    nodes: state.nodes.map((n) => ({ name: n.name, parent: n.parent, position: n.position })),
+    tressors: state.tressors.map((t) => ({ name: t.name, params: t.params, output: t.output })),
+  };
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(artifacts, name) });
+}
+
+test("a person assembles sources, edits, undoes, deletes, saves and opens; the record replays", async () => {
+  const scene = path.join(here, "picks.json");
+  const folder = folderWith(scene);
+  const studio = await startStudio(folder, ["picks.json", "--port", "0", "--record", "record.jsonl"]);
+  const page = await openPage(studio);
+  try {
+    await scenario(studio, page, folder);
+  } catch (e) {
+    await shot(page, "studio-failure.png");
+    const state = await api(studio, "GET", "/api/state").catch(() => null);
+    if (state) console.error("state at the failure:", JSON.stringify({ undo: state.undo, redo: state.redo,
+      params: state.tressors.map((t) => t.params), controls: state.rollouts.Distribution }));
+    throw e;
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+async function scenario(studio, page, folder) {
+  // The page asks with the token of its address; a request without it is refused.
+  const refused = await fetch(studio.origin + "/api/state");
+  assert.equal(refused.status, 403);
+
+  // Select the object in the outline: its rollouts open, each a region named by its title.
+  await page.getByRole("listbox", { name: "Scene" }).getByRole("option", { name: "Tressor01" }).click();
+  for (const title of ["Shapes", "Path", "Distribution", "Transform", "Modulation"]) {
+    await page.getByRole("region", { name: title }).waitFor();
+  }
+  await expectList(page, []);
+
+  // Add, then three sources picked in the viewport; the Add button shows itself pressed.
+  const shapes = page.getByRole("region", { name: "Shapes" });
+  await shapes.getByRole("button", { name: "Add" }).click();
+  await page.waitForSelector("#c-Shapes-1003[aria-pressed=true]");
+  for (const node of ["Square", "Diamond", "Triangle"]) {
+    await clickNode(studio, page, node);
+    await page.waitForFunction((n) =>
+      [...document.querySelectorAll("#c-Shapes-1001 [role=option]")].some((li) => li.textContent === n), node);
+  }
+  await expectList(page, ["Square", "Diamond", "Triangle"]);
+  // Escape ends the pick mode.
+  await page.locator("#canvas").focus();
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("#c-Shapes-1003[aria-pressed=false]");
+  await shot(page, "studio-picked.png");
+
+  // The third entry up twice.
+  await shapesList(page).getByRole("option", { name: "Triangle" }).click();
+  await page.waitForSelector("#c-Shapes-1001 [aria-selected=true]:text('Triangle')");
+  const up = shapes.getByRole("button", { name: "Up" });
+  await up.click();
+  await expectList(page, ["Square", "Triangle", "Diamond"]);
+  await up.click();
+  await expectList(page, ["Triangle", "Square", "Diamond"]);
+  assert.match(await page.locator("#undo").textContent(), /^Undo \S/);
+
+  // A typed Density changes the copies the viewport tells of.
+  const copies = async () => Number(await page.locator("#view-info").getAttribute("data-copies"));
+  const before = await copies();
+  const density = page.getByRole("region", { name: "Distribution" }).getByRole("spinbutton", { name: "Density" });
+  await density.fill("400");
+  await density.press("Enter");
+  await page.waitForFunction((n) => Number(document.querySelector("#view-info").dataset.copies) !== n, before);
+  assert.ok((await copies()) > before, `more copies at a higher density (${before} -> ${await copies()})`);
+  assert.equal(await density.inputValue(), "400.0");
+
+  // A drag of the Curvature spinner: the value follows the mouse, one undo step.
+  const curvature = page.getByRole("spinbutton", { name: "Curvature" });
+  const handle = page.locator("#c-Distribution-1094 + .handle");
+  const undoSteps = (await api(studio, "GET", "/api/state")).undo.length;
+  const h = await handle.boundingBox();
+  await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; ++i) await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2 - 5 * i);
+  await page.mouse.up();
+  await page.waitForFunction(() => document.querySelector("#c-Distribution-1094").value !== "1.0");
+  await page.waitForFunction(
+    async (args) => {
+      const r = await fetch("/api/state", { headers: { "X-Tressor-Token": args.token } });
+      return (await r.json()).undo.length === args.steps + 1;
+    },
+    { token: studio.token, steps: undoSteps });
+  const dragged = Number(await curvature.inputValue());
+  assert.ok(dragged > 1, `Curvature dragged up to ${dragged}`);
+  await shot(page, "studio-edited.png");
+
+  // Ctrl+Z twice: the drag and the Density undone, the list as it was.
+  await page.locator("#canvas").focus();
+  await page.keyboard.press("Control+z");
+  await page.waitForFunction(() => document.querySelector("#c-Distribution-1094").value === "1.0");
+  await page.keyboard.press("Control+z");
+  await page.waitForFunction(() => document.querySelector("#c-Distribution-1041").value === "10.0");
+  await expectList(page, ["Triangle", "Square", "Diamond"]);
+  // And Ctrl+Y redoes the Density.
+  await page.keyboard.press("Control+y");
+  await page.waitForFunction(() => document.querySelector("#c-Distribution-1041").value === "400.0");
+
+  // A source selected in the viewport and deleted with the Delete key: the host's warning.
+  await clickNode(studio, page, "Square");
+  await page.waitForSelector("#outline [aria-selected=true]:text('Square')");
+  await page.keyboard.press("Delete");
+  const warning = page.getByRole("dialog", { name: "Warning!" });
+  await warning.waitFor();
+  assert.match(await warning.textContent(), /will be deleted/);
+  await shot(page, "studio-warning.png");
+  await warning.getByRole("button", { name: "OK" }).click();
+  await warning.waitFor({ state: "hidden" });
+  await page.getByRole("listbox", { name: "Scene" }).getByRole("option", { name: "Tressor01" }).click();
+  await expectList(page, ["Triangle", "Diamond"]);
+
+  // Save, reload the page, open what was saved: the same scene.
+  await page.getByRole("toolbar", { name: "Toolbar" }).getByRole("button", { name: "Save" }).click();
+  const saveDialog = page.getByRole("dialog", { name: "Save" });
+  await saveDialog.getByRole("textbox", { name: "File name" }).fill("saved.trs");
+  await saveDialog.getByRole("button", { name: "Save" }).click();
+  await page.waitForSelector("#status:text('Saved saved.trs')");
+  const saved = sceneOf(await api(studio, "GET", "/api/state"));
+
+  await page.reload();
+  await page.waitForSelector("body[data-ready]");
+  await page.getByRole("button", { name: "Open" }).click();
+  const openDialog = page.getByRole("dialog", { name: "Open" });
+  await openDialog.getByRole("option", { name: "saved.trs" }).click();
+  await openDialog.getByRole("button", { name: "Open" }).click();
+  await openDialog.waitFor({ state: "hidden" });
+  const opened = await api(studio, "GET", "/api/state");
+  assert.deepEqual(sceneOf(opened), saved);
+  await page.getByRole("listbox", { name: "Scene" }).getByRole("option", { name: "Tressor01" }).click();
+  await expectList(page, ["Triangle", "Diamond"]);
+  await shot(page, "studio-opened.png");
+
+  // The record replays to the same final state.
+  const final = await api(studio, "GET", "/api/state");
+  appendFileSync(path.join(folder, "record.jsonl"), '{"do": "state"}\n');
+  execFileSync(tressor, ["replay", "picks.json", "record.jsonl", "-o", "replayed.json"], { cwd: folder });
+  const replayed = JSON.parse(readFileSync(path.join(folder, "replayed.json"), "utf8"));
+  assert.deepEqual(sceneOf(replayed.states[replayed.states.length - 1]), sceneOf(final));
+}
+
+test("the tour's scene in the studio, for the README", async () => {
+  const folder = folderWith(path.join(root, "examples/star_to_circle.json"));
+  const studio = await startStudio(folder, ["star_to_circle.json", "--port", "0"]);
+  const page = await openPage(studio);
+  await page.getByRole("listbox", { name: "Scene" }).getByRole("option", { name: "Tressor01" }).click();
+  await page.getByRole("region", { name: "Distribution" }).waitFor();
+  await page.waitForTimeout(300);
+  await shot(page, "studio.png");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
