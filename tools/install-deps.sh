@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(g++ cmake make ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev libpugixml-dev libfmt-dev libcpp-httplib-dev pkg-config python3)
+# The studio's browser tests: a headless browser, and node with its package manager.
+packages+=(chromium nodejs npm)
 if [ "${1:-}" = "fuzz" ]; then packages+=(clang-19 libclang-rt-19-dev llvm-19); fi
 
 missing=()

@@ -47,6 +47,7 @@ function startStudio(folder, args) {
   return new Promise((resolve, reject) => {
     const child = spawn(tressor, ["studio", ...args], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
     let out = "", err = "";
+    const exited = new Promise((done) => child.on("exit", (code, signal) => done({ code, signal, err })));
     const timer = setTimeout(() => reject(new Error("the studio said no address: " + out + err)), 15000);
     child.stderr.on("data", (d) => { err += d; });
     child.stdout.on("data", (d) => {
@@ -55,7 +56,7 @@ function startStudio(folder, args) {
       if (!m) return;
       clearTimeout(timer);
       const url = new URL(m[1]);
-      const studio = { process: child, url: m[1], origin: url.origin, token: url.searchParams.get("token") };
+      const studio = { process: child, exited, url: m[1], origin: url.origin, token: url.searchParams.get("token") };
       studios.push(studio);
       resolve(studio);
     });
@@ -271,6 +272,11 @@ async function scenario(studio, page, folder) {
   execFileSync(tressor, ["replay", "picks.json", "record.jsonl", "-o", "replayed.json"], { cwd: folder });
   const replayed = JSON.parse(readFileSync(path.join(folder, "replayed.json"), "utf8"));
   assert.deepEqual(sceneOf(replayed.states[replayed.states.length - 1]), sceneOf(final));
+
+  // Quit ends the program, cleanly.
+  await page.getByRole("button", { name: "Quit" }).click();
+  const end = await studio.exited;
+  assert.deepEqual({ code: end.code, signal: end.signal }, { code: 0, signal: null }, end.err);
 }
 
 test("the tour's scene in the studio, for the README", async () => {

@@ -21,6 +21,7 @@
     playing: null,
     openRollouts: {},   // the person's choice of open and closed rollouts, by title word
     hover: null,
+    answers: 0,         // the answers to actions so far: a state read meanwhile may be older
   };
 
   // ---- The program's API -------------------------------------------------------------------
@@ -62,6 +63,7 @@
     try {
       const answer = await request("POST", path, body);
       const state = answer && answer.state ? answer.state : answer;
+      ++page.answers;
       if (state && state.rollouts) showState(state);
       say("");
       refreshView();
@@ -89,7 +91,10 @@
     if (stateBusy) { stateAgain = true; return; }
     stateBusy = true;
     try {
-      showState(await request("GET", "/api/state"));
+      const answers = page.answers;
+      const state = await request("GET", "/api/state");
+      if (answers === page.answers) showState(state);
+      else stateAgain = true;
     } catch (e) {
       say(`State: ${e.message}`, true);
     } finally {
@@ -617,6 +622,7 @@
         this.sent = this.value;
         const answer = await request("POST", "/api/spinnerdrag",
           Object.assign({ phase: "move", value: this.sent }, this.body)).catch((e) => { say(e.message, true); });
+        ++page.answers;
         if (answer && answer.state) showState(answer.state);
         refreshView();
       });
@@ -860,6 +866,7 @@
         const p = movePending;
         movePending = null;
         const answer = await request("POST", "/api/drag", viewBody({ phase: "move", x: p.x, y: p.y })).catch(() => null);
+        ++page.answers;
         if (answer && answer.state) showState(answer.state);
         await refreshView();
       }
