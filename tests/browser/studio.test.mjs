@@ -78,6 +78,10 @@ async function openPage(studio) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
+  page.requests = [];
+  page.on("request", (r) => {
+    if (r.method() === "POST") page.requests.push(`${r.url().replace(/^.*\/api/, "")} ${r.postData()}`);
+  });
   page.setDefaultTimeout(10000);
   await page.goto(studio.url);
   await page.waitForSelector("body[data-ready]");
@@ -98,6 +102,15 @@ async function pointOf(studio, page, node) {
   const x = (p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]) / w;
   const y = (p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1]) / w;
   return { x: box.x + x, y: box.y + y };
+}
+
+// Waits until `check` holds, asking again every 50 ms, for at most 10 s.
+async function until(check, what) {
+  for (const end = Date.now() + 10000; Date.now() < end;) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`waited in vain for ${what}`);
 }
 
 async function clickNode(studio, page, node) {
@@ -144,6 +157,7 @@ test("a person assembles sources, edits, undoes, deletes, saves and opens; the r
     await scenario(studio, page, folder);
   } catch (e) {
     await shot(page, "studio-failure.png");
+    console.error("requests:\n" + page.requests.slice(-12).join("\n"));
     const state = await api(studio, "GET", "/api/state").catch(() => null);
     if (state) console.error("state at the failure:", JSON.stringify({ undo: state.undo, redo: state.redo,
       params: state.tressors.map((t) => t.params), controls: state.rollouts.Distribution }));
@@ -211,12 +225,7 @@ async function scenario(studio, page, folder) {
   for (let i = 1; i <= 10; ++i) await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2 - 5 * i);
   await page.mouse.up();
   await page.waitForFunction(() => document.querySelector("#c-Distribution-1094").value !== "1.0");
-  await page.waitForFunction(
-    async (args) => {
-      const r = await fetch("/api/state", { headers: { "X-Tressor-Token": args.token } });
-      return (await r.json()).undo.length === args.steps + 1;
-    },
-    { token: studio.token, steps: undoSteps });
+  await until(async () => (await api(studio, "GET", "/api/state")).undo.length === undoSteps + 1, "one step");
   const dragged = Number(await curvature.inputValue());
   assert.ok(dragged > 1, `Curvature dragged up to ${dragged}`);
   await shot(page, "studio-edited.png");
@@ -279,14 +288,76 @@ async function scenario(studio, page, folder) {
   assert.deepEqual({ code: end.code, signal: end.signal }, { code: 0, signal: null }, end.err);
 }
 
-test("the tour's scene in the studio, for the README", async () => {
+test("the tour's scene: creating, moving a node, the views, playing and exporting", async () => {
   const folder = folderWith(path.join(root, "examples/star_to_circle.json"));
   const studio = await startStudio(folder, ["star_to_circle.json", "--port", "0"]);
   const page = await openPage(studio);
-  await page.getByRole("listbox", { name: "Scene" }).getByRole("option", { name: "Tressor01" }).click();
-  await page.getByRole("region", { name: "Distribution" }).waitFor();
-  await page.waitForTimeout(300);
-  await shot(page, "studio.png");
+  try {
+    await tour(studio, page);
+  } catch (e) {
+    await shot(page, "studio-tour-failure.png");
+    throw e;
+  }
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+async function tour(studio, page) {
+  const outline = page.getByRole("listbox", { name: "Scene" });
+  await outline.getByRole("option", { name: "Tressor01" }).click();
+  await page.getByRole("region", { name: "Distribution" }).waitFor();
+  await page.waitForTimeout(300);
+  await shot(page, "studio.png");
+
+  // A dragged selected node moves, as one Move step.
+  await clickNode(studio, page, "Star");
+  await page.waitForSelector("#outline [aria-selected=true]:text('Star')");
+  const star = await pointOf(studio, page, "Star");
+  await page.mouse.move(star.x, star.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 8; ++i) await page.mouse.move(star.x, star.y + 5 * i);
+  await page.mouse.up();
+  await page.waitForSelector("#undo:text('Undo Move')");
+  const moved = await api(studio, "GET", "/api/state");
+  const position = moved.nodes.find((n) => n.name === "Star").position;
+  assert.ok(position[1] < -5, `Star dragged down the screen to ${position}`);
+  assert.equal(moved.undo.filter((u) => u === "Move").length, 1);
+
+  // C, then press, drag and release on an empty part of the viewport: a new Tressor.
+  const box = await page.locator("#canvas").boundingBox();
+  await page.locator("#canvas").focus();
+  await page.keyboard.press("c");
+  await page.waitForSelector("#create[aria-pressed=true]");
+  await page.mouse.move(box.x + 100, box.y + box.height - 80);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; ++i) await page.mouse.move(box.x + 100 + 10 * i, box.y + box.height - 80);
+  await page.mouse.up();
+  await outline.getByRole("option", { name: "Tressor02" }).waitFor();
+  await page.getByRole("region", { name: "Shapes" }).waitFor();
+
+  // The perspective view orbits with the mouse; the wheel zooms; Z shows everything again.
+  await page.getByRole("button", { name: "Perspective" }).click();
+  await page.waitForSelector("[data-view=persp][aria-pressed=true]");
+  await page.mouse.move(box.x + box.width - 60, box.y + 60);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width - 160, box.y + 90, { steps: 5 });
+  await page.mouse.up();
+  await page.mouse.wheel(0, -300);
+  await page.waitForTimeout(300);
+  await shot(page, "studio-perspective.png");
+  await page.locator("#canvas").focus();
+  await page.keyboard.press("z");
+
+  // Play moves the time on at the scene's frame rate; Stop stops it.
+  await page.getByRole("button", { name: "Play" }).click();
+  await page.waitForFunction(() => Number(document.querySelector("#frame").textContent) >= 3);
+  await page.getByRole("button", { name: "Stop" }).click();
+  assert.ok((await api(studio, "GET", "/api/state")).time > 0);
+
+  // Exports download the writers' files.
+  const [download] = await Promise.all([page.waitForEvent("download"),
+    page.getByRole("button", { name: "Export SVG" }).click()]);
+  const file = path.join(artifacts, "studio-export.svg");
+  await download.saveAs(file);
+  assert.match(readFileSync(file, "utf8"), /<svg/);
+}

@@ -174,7 +174,7 @@
       if (!li) {
         li = document.createElement("li");
         li.setAttribute("role", "option");
-        li.addEventListener("click", () => doVerb({ do: "select", node: li.dataset.name }));
+        li.addEventListener("click", () => chooseInOutline(li.dataset.name));
         list.appendChild(li);
       }
       li.dataset.name = node.name;
@@ -182,8 +182,11 @@
       li.textContent = node.parent ? `  ${node.name}` : node.name;
       li.setAttribute("aria-selected", node.selected ? "true" : "false");
     });
+    const active = [...items].findIndex((li) => li.classList.contains("active"));
     const selected = nodes.findIndex((n) => n.selected);
-    if (selected >= 0) list.setAttribute("aria-activedescendant", "outline-" + selected);
+    const shown = state.pickMode > 0 && active >= 0 ? active : selected;
+    if (!(state.pickMode > 0)) for (const li of items) li.classList.remove("active");
+    if (shown >= 0) list.setAttribute("aria-activedescendant", "outline-" + shown);
     else list.removeAttribute("aria-activedescendant");
   }
 
@@ -202,7 +205,36 @@
       choose(at);
     });
   }
-  listKeys($("outline"), (i) => doVerb({ do: "select", node: $("outline").children[i].dataset.name }));
+  // In a pick mode the arrow keys only move among the nodes, and Enter picks the one reached;
+  // otherwise they select.
+  $("outline").addEventListener("keydown", (e) => {
+    const list = $("outline");
+    const items = [...list.children];
+    if (items.length === 0) return;
+    const picking = page.state && page.state.pickMode > 0;
+    let at = items.findIndex((li) => li.classList.contains("active"));
+    if (at < 0) at = items.findIndex((li) => li.getAttribute("aria-selected") === "true");
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      if (at >= 0) chooseInOutline(items[at].dataset.name);
+      return;
+    }
+    const to = { ArrowUp: Math.max(0, at - 1), ArrowDown: Math.min(items.length - 1, at + 1), Home: 0,
+      End: items.length - 1 }[e.key];
+    if (to === undefined) return;
+    e.preventDefault();
+    e.stopPropagation();
+    items.forEach((li, i) => li.classList.toggle("active", i === to));
+    list.setAttribute("aria-activedescendant", items[to].id);
+    if (!picking) chooseInOutline(items[to].dataset.name);
+  });
+
+  // A node chosen in the outline is selected or, in a pick mode, picked as a click on it in
+  // the viewport picks it: the keyboard's way to pick.
+  function chooseInOutline(node) {
+    if (page.state && page.state.pickMode > 0) doVerb({ do: "pick", node });
+    else doVerb({ do: "select", node });
+  }
 
   // ---- The command panel -------------------------------------------------------------------
 
@@ -538,28 +570,30 @@
     });
     field.addEventListener("blur", commitTyped);
 
+    // The drag follows the pointer over the whole page, so that the rollouts' redrawing
+    // under it cannot lose it.
     handle.addEventListener("pointerdown", (e) => {
-      if (!enabled || e.button !== 0) return;
+      if (!enabled || e.button !== 0 || dragging) return;
       e.preventDefault();
-      handle.setPointerCapture(e.pointerId);
       dragging = true;
       const startY = e.clientY, start = value, step = dragStep(start);
       const drag = new SpinnerDrag(word, spinId, start);
       const move = (m) => {
+        if (m.pointerId !== e.pointerId) return;
         const v = roundTo(start + (startY - m.clientY) * step, step);
         field.value = formatValue(v);
         drag.to(v);
       };
-      const up = () => {
-        handle.removeEventListener("pointermove", move);
-        handle.removeEventListener("pointerup", up);
-        handle.removeEventListener("pointercancel", up);
-        dragging = false;
-        drag.end().then(show);
+      const up = (u) => {
+        if (u.pointerId !== e.pointerId) return;
+        document.removeEventListener("pointermove", move, true);
+        document.removeEventListener("pointerup", up, true);
+        document.removeEventListener("pointercancel", up, true);
+        drag.end().finally(() => { dragging = false; show(); });
       };
-      handle.addEventListener("pointermove", move);
-      handle.addEventListener("pointerup", up);
-      handle.addEventListener("pointercancel", up);
+      document.addEventListener("pointermove", move, true);
+      document.addEventListener("pointerup", up, true);
+      document.addEventListener("pointercancel", up, true);
     });
 
     return {
@@ -924,8 +958,9 @@
       page.creating = false;
       updateCanvasMode();
       if (!g.moved) { drawView(); return; }
-      const mid = { x: (g.start.x + at.x) / 2, y: (g.start.y + at.y) / 2 };
-      await act("Create", "/api/create", viewBody({ press: g.start, drag: mid, release: at }));
+      const drag = g.last;
+      await act("Create", "/api/create",
+        viewBody({ press: [g.start.x, g.start.y], drag: [drag.x, drag.y], release: [at.x, at.y] }));
       return;
     }
     if (!g.moved && g.button === 0) await act("Click", "/api/click", viewBody({ x: at.x, y: at.y }));
