@@ -93,8 +93,13 @@
     try {
       const answers = page.answers;
       const state = await request("GET", "/api/state");
-      if (answers === page.answers) showState(state);
-      else stateAgain = true;
+      if (answers === page.answers) {
+        showState(state);
+      } else {
+        // An older state is not shown, but its message boxes are: each is told only once.
+        showMessages(state.messages || []);
+        stateAgain = true;
+      }
     } catch (e) {
       say(`State: ${e.message}`, true);
     } finally {
