@@ -101,6 +101,14 @@ void Session::OpenRollouts(Tressor* obj) {
 }
 
 void Session::CloseRollouts() {
+  // A spinner still pressed is let go first, its value put back.
+  if (spinnerDrag_) {
+    try {
+      ReleaseSpinner(false);
+    } catch (const ReplayError&) {
+      spinnerDrag_.reset();
+    }
+  }
   if (edited_ == nullptr) return;
   Tressor* obj = edited_;
   edited_ = nullptr;
@@ -198,6 +206,27 @@ void Session::Combo(const std::string& rollout, int control, int index) {
 
 void Session::Spinner(const std::string& rollout, int control, float value) {
   Require(UserSetSpinner(RolloutDialog(rollout), control, value), rollout, control);
+  CheckEdited();
+}
+
+void Session::PressSpinner(const std::string& rollout, int control) {
+  if (spinnerDrag_) ReleaseSpinner(false);
+  Require(UserPressSpinner(RolloutDialog(rollout), control), rollout, control);
+  spinnerDrag_ = SpinnerDrag{rollout, control};
+}
+
+void Session::DragSpinnerTo(float value) {
+  if (!spinnerDrag_) throw ReplayError("no spinner is being dragged");
+  const SpinnerDrag d = *spinnerDrag_;
+  Require(UserDragSpinnerTo(RolloutDialog(d.rollout), d.control, value), d.rollout, d.control);
+  CheckEdited();
+}
+
+void Session::ReleaseSpinner(bool accept) {
+  if (!spinnerDrag_) throw ReplayError("no spinner is being dragged");
+  const SpinnerDrag d = *spinnerDrag_;
+  spinnerDrag_.reset();
+  Require(UserReleaseSpinner(RolloutDialog(d.rollout), d.control, accept), d.rollout, d.control);
   CheckEdited();
 }
 

@@ -48,6 +48,14 @@ class Session {
   void Check(const std::string& rollout, int control, bool value);
   void Combo(const std::string& rollout, int control, int index);
   void Spinner(const std::string& rollout, int control, float value);
+  // A spinner dragged over several calls, as a mouse moves it: the press, each value on the
+  // way (the object rebuilds, no undo step yet) and the release, which makes one undo step
+  // (none when cancelled: the value goes back). A press while another drag is under way
+  // cancels that one first.
+  void PressSpinner(const std::string& rollout, int control);
+  void DragSpinnerTo(float value);
+  void ReleaseSpinner(bool accept);
+  bool SpinnerDragged() const { return spinnerDrag_.has_value(); }
   // A click on item `item` of the Shapes list (-1: below the items).
   void ListSelect(int item);
 
@@ -90,6 +98,11 @@ class Session {
   void FollowSelection();
   static std::vector<uint32_t> SelectedHandles();
 
+  struct SpinnerDrag {
+    std::string rollout;
+    int control = 0;
+  };
+  std::optional<SpinnerDrag> spinnerDrag_;
   Tressor* edited_ = nullptr;
   uint32_t editedHandle_ = 0;
 };

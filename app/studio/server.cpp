@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -28,11 +29,16 @@ constexpr int kKeepAlivePolls = 20;  // a comment line every 10 s keeps the stre
 
 const char* const kViewFields[] = {"view", "width", "height", "yaw", "pitch", "zoom", "panX", "panY"};
 
+// Answers are not compressed: on this machine's loopback a compression (brotli, when a
+// browser offers it) costs far more time than the bytes it saves. The library compresses
+// only the bare types, so naming the charset keeps the answers as they are.
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 template <class J>
 void Send(httplib::Response& res, int status, const J& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(-1, ' ', false, J::error_handler_t::replace), "application/json");
+  res.set_content(body.dump(-1, ' ', false, J::error_handler_t::replace), kJsonType);
 }
 
 void Refuse(httplib::Response& res, int status, const std::string& why) { Send(res, status, json{{"error", why}}); }
@@ -128,6 +134,14 @@ Studio::ScreenPoint ScreenPointField(const json& body, const char* name) {
       !std::isfinite((*it)[0].get<double>()) || !std::isfinite((*it)[1].get<double>()))
     throw StudioError(400, std::string("field \"") + name + "\" must be two finite numbers");
   return {(*it)[0].get<double>(), (*it)[1].get<double>()};
+}
+
+DragPhase PhaseField(const json& body) {
+  const auto it = body.find("phase");
+  if (it != body.end() && *it == "begin") return DragPhase::Begin;
+  if (it != body.end() && *it == "move") return DragPhase::Move;
+  if (it != body.end() && *it == "end") return DragPhase::End;
+  throw StudioError(400, "field \"phase\" must be begin, move or end");
 }
 
 std::optional<std::string> FileField(const json& body, bool nullAllowed) {
@@ -270,14 +284,31 @@ Server::Server(HostThread& host, Studio& studio, ServerOptions options)
     impl.Serve(res, [&] {
       const json body = Body(req);
       const ViewRequest view = ParseView(ViewFields(body));
-      const std::string phase = body.value("phase", std::string());
-      DragPhase p;
-      if (phase == "begin") p = DragPhase::Begin;
-      else if (phase == "move") p = DragPhase::Move;
-      else if (phase == "end") p = DragPhase::End;
-      else throw StudioError(400, "field \"phase\" must be begin, move or end");
+      const DragPhase p = PhaseField(body);
       const double x = Coordinate(body, "x"), y = Coordinate(body, "y");
       return impl.host.Call([&] { return impl.studio.Drag(p, view, x, y); });
+    });
+  });
+  http.Post("/api/spinnerdrag", [&impl](const httplib::Request& req, httplib::Response& res) {
+    impl.Serve(res, [&] {
+      const json body = Body(req);
+      const DragPhase p = PhaseField(body);
+      const auto rollout = body.find("rollout");
+      const auto control = body.find("control");
+      if (rollout == body.end() || !rollout->is_string()) throw StudioError(400, "field \"rollout\" must be a string");
+      if (control == body.end() || !control->is_number_integer() || std::abs(control->get<long long>()) > 1000000000)
+        throw StudioError(400, "field \"control\" must be a whole number");
+      // The press takes no value; the move and the release need one a float holds.
+      float value = 0;
+      if (p != DragPhase::Begin) {
+        const double v = Coordinate(body, "value");
+        if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+          throw StudioError(422, "field \"value\" must be a number within the float range");
+        value = static_cast<float>(v);
+      }
+      const std::string r = rollout->get<std::string>();
+      const int c = static_cast<int>(control->get<long long>());
+      return impl.host.Call([&] { return impl.studio.SpinnerDrag(p, r, c, value); });
     });
   });
   http.Post("/api/create", [&impl](const httplib::Request& req, httplib::Response& res) {
@@ -314,8 +345,9 @@ Server::Server(HostThread& host, Studio& studio, ServerOptions options)
     try {
       const std::string format = req.get_param_value("format");
       std::string text = impl.host.Call([&] { return impl.studio.Export(format); });
-      const char* type = format == "svg" ? "image/svg+xml" : format == "obj" ? "text/plain; charset=utf-8"
-                                                                              : "application/json";
+      const char* type = format == "svg" ? "image/svg+xml; charset=utf-8"
+                         : format == "obj" ? "text/plain; charset=utf-8"
+                                           : kJsonType;
       res.set_header("Content-Disposition", "attachment; filename=\"tressor." + format + "\"");
       res.set_header("Cache-Control", "no-store");
       res.set_content(std::move(text), type);

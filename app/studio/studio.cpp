@@ -105,6 +105,7 @@ std::filesystem::path PathInFolder(const std::filesystem::path& folder, const st
 }
 
 Studio::Studio(StudioOptions options) : options_(std::move(options)) {
+  if (options_.record == "-") throw StudioError(500, "the record must be a file: standard output shows the address");
   if (!options_.record.empty()) {
     recordPath_ = options_.record;
     recordName_ = options_.record;
@@ -208,6 +209,10 @@ json Studio::Create(const ViewRequest& view, ScreenPoint press, ScreenPoint drag
 }
 
 void Studio::CancelDrag() {
+  if (session_.SpinnerDragged()) {
+    session_.ReleaseSpinner(false);
+    events_.Publish("spinner");
+  }
   if (!drag_) return;
   const DragState d = *drag_;
   drag_.reset();
@@ -259,6 +264,28 @@ json Studio::Drag(DragPhase phase, const ViewRequest& view, double x, double y) 
     events_.Publish("drag");
   }
   return {{"dragging", nullptr}, {"state", State()}};
+}
+
+json Studio::SpinnerDrag(DragPhase phase, const std::string& rollout, int control, float value) {
+  try {
+    if (phase == DragPhase::Begin) {
+      CancelDrag();
+      session_.PressSpinner(rollout, control);
+      spinner_ = {rollout, control};
+      return {{"dragging", true}, {"state", State()}};
+    }
+    if (!session_.SpinnerDragged() || spinner_ != std::pair(rollout, control))
+      throw replay::ReplayError("control " + std::to_string(control) + " of the " + rollout + " rollout is not being dragged");
+    session_.DragSpinnerTo(value);
+    if (phase == DragPhase::End) {
+      session_.ReleaseSpinner(true);
+      Write({{"do", "spinner"}, {"rollout", rollout}, {"control", control}, {"value", value}});
+    }
+  } catch (const replay::ReplayError& e) {
+    throw StudioError(422, e.what());
+  }
+  events_.Publish("spinner");
+  return {{"dragging", session_.SpinnerDragged()}, {"state", State()}};
 }
 
 json Studio::Files() const {

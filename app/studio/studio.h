@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/export/build_result.h"
@@ -108,6 +109,14 @@ class Studio {
   // under way by putting the node back.
   nlohmann::json Drag(DragPhase phase, const ViewRequest& view, double x, double y);
 
+  // A drag of a spinner of a rollout, as the host's spinners take it: the press, each value
+  // on the way (the object rebuilds, no undo step yet) and the release at the last value,
+  // which makes one undo step and is recorded as the verb "spinner" with that value.
+  // {"dragging": bool, "state"}. Throws StudioError 422 for a control that cannot be dragged
+  // or a move or release with no drag under way (nothing changes then). Any other change
+  // ends a drag under way by cancelling it: the value goes back.
+  nlohmann::json SpinnerDrag(DragPhase phase, const std::string& rollout, int control, float value);
+
   // Host scenes of the folder: {"files": [names]} of the regular files there, sorted.
   nlohmann::json Files() const;
   nlohmann::ordered_json Open(const std::string& name);
@@ -135,6 +144,7 @@ class Studio {
   replay::Session session_;
   EventFeed events_;
   std::optional<DragState> drag_;
+  std::pair<std::string, int> spinner_;  // the spinner being dragged, while the session has one
   std::string recordPath_;
   std::string recordName_;  // as the page named it, or the command line's path
   std::vector<std::string> recorded_;

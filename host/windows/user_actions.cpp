@@ -98,6 +98,45 @@ UserResult UserDragSpinner(HWND dialog, int id, const std::vector<float>& values
   return UserResult::Done;
 }
 
+namespace {
+
+// The spinner a person can reach, or why not.
+UserResult ReachSpinner(HWND dialog, int id, SpinnerWindow*& spinner) {
+  spinner = nullptr;
+  HostWindow* w = nullptr;
+  if (UserResult r = Reach(dialog, id, w); r != UserResult::Done) return r;
+  if (w->Kind() != WindowKind::Spinner) return UserResult::WrongKind;
+  spinner = static_cast<SpinnerWindow*>(w);
+  return UserResult::Done;
+}
+
+}  // namespace
+
+UserResult UserPressSpinner(HWND dialog, int id) {
+  MessageScope scope;
+  SpinnerWindow* s = nullptr;
+  if (UserResult r = ReachSpinner(dialog, id, s); r != UserResult::Done) return r;
+  s->Send(CC_SPINNER_BUTTONDOWN, 0);
+  return UserResult::Done;
+}
+
+UserResult UserDragSpinnerTo(HWND dialog, int id, float value) {
+  MessageScope scope;
+  SpinnerWindow* s = nullptr;
+  if (UserResult r = ReachSpinner(dialog, id, s); r != UserResult::Done) return r;
+  if (!std::isfinite(value)) return UserResult::BadValue;
+  s->Set(value, true, true);
+  return UserResult::Done;
+}
+
+UserResult UserReleaseSpinner(HWND dialog, int id, bool accept) {
+  MessageScope scope;
+  SpinnerWindow* s = nullptr;
+  if (UserResult r = ReachSpinner(dialog, id, s); r != UserResult::Done) return r;
+  s->Send(CC_SPINNER_BUTTONUP, accept ? 1 : 0);
+  return UserResult::Done;
+}
+
 UserResult UserTypeText(HWND dialog, int id, std::wstring_view text) {
   MessageScope scope;
   HostWindow* w = nullptr;

@@ -34,6 +34,13 @@ UserResult UserSetSpinner(HWND dialog, int id, float value);
 // Drags a spinner through `values`: CC_SPINNER_BUTTONDOWN, one CC_SPINNER_CHANGE per value
 // (flagged as dragging), then CC_SPINNER_BUTTONUP, accepted or cancelled.
 UserResult UserDragSpinner(HWND dialog, int id, const std::vector<float>& values, bool accept = true);
+// The same drag in steps, as a mouse makes it over time: the press (CC_SPINNER_BUTTONDOWN),
+// each value on the way (CC_SPINNER_CHANGE flagged as dragging; a value that is not finite is
+// refused) and the release (CC_SPINNER_BUTTONUP, accepted or cancelled). Each step reaches the
+// control again.
+UserResult UserPressSpinner(HWND dialog, int id);
+UserResult UserDragSpinnerTo(HWND dialog, int id, float value);
+UserResult UserReleaseSpinner(HWND dialog, int id, bool accept);
 // Types into an edit field or a custom edit field and presses Enter.
 UserResult UserTypeText(HWND dialog, int id, std::wstring_view text);
 // Clicks item `item` of a list view (-1: empty space below the items).

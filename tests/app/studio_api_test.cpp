@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -364,6 +365,49 @@ TEST_F(Studio, DraggingASelectedNodeMovesItLiveAndMakesOneMoveStep) {
   EXPECT_TRUE(Post("/api/drag", {{"phase", "lift"}, {"x", 1}, {"y", 1}}, 400).contains("error"));
 }
 
+TEST_F(Studio, DraggingASpinnerRebuildsLiveAndMakesOneUndoStep) {
+  auto drag = [&](const char* phase, std::optional<double> value, int status = 200) {
+    json body = {{"phase", phase}, {"rollout", "Distribution"}, {"control", 1042}};
+    if (value) body["value"] = *value;
+    return Post("/api/spinnerdrag", body, status);
+  };
+  EXPECT_TRUE(drag("begin", std::nullopt, 422).contains("error"));  // no rollouts open
+  Do({{"do", "select"}, {"node", "T"}});
+  const json before = State();
+  EXPECT_TRUE(drag("move", 20, 422).contains("error"));  // not pressed
+  EXPECT_EQ(drag("begin", std::nullopt)["dragging"], true);
+  const json live = drag("move", 1000)["state"];
+  EXPECT_EQ(live["tressors"][0]["params"]["Density"], 1000.0);
+  EXPECT_NE(live["tressors"][0]["output"], before["tressors"][0]["output"]);
+  EXPECT_EQ(live["undo"], before["undo"]);
+  drag("move", 800);
+  const json end = drag("end", 500);
+  EXPECT_EQ(end["dragging"], false);
+  EXPECT_EQ(end["state"]["tressors"][0]["params"]["Density"], 500.0);
+  EXPECT_EQ(end["state"]["undo"].size(), before["undo"].size() + 1);
+  EXPECT_EQ(end["state"]["undo"].back(), "Density");
+  EXPECT_EQ(Do({{"do", "undo"}})["tressors"][0]["params"]["Density"], 10.0);
+
+  // Another change during the drag cancels it: the value goes back, no step is made.
+  drag("begin", std::nullopt);
+  drag("move", 25);
+  const json cancelled = Do({{"do", "time"}, {"frame", 2}});
+  EXPECT_EQ(cancelled["tressors"][0]["params"]["Density"], 10.0);
+  EXPECT_EQ(cancelled["undo"], before["undo"]);
+  EXPECT_TRUE(drag("end", 25, 422).contains("error"));
+
+  // Refusals.
+  EXPECT_TRUE(Post("/api/spinnerdrag", {{"phase", "begin"}, {"rollout", "Distribution"}, {"control", 9999}}, 422)
+                  .contains("error"));
+  EXPECT_TRUE(Post("/api/spinnerdrag", {{"phase", "begin"}, {"rollout", "Distribution"}}, 400).contains("error"));
+  drag("begin", std::nullopt);
+  EXPECT_TRUE(drag("move", 1e39, 422).contains("error"));
+  EXPECT_TRUE(Post("/api/spinnerdrag", {{"phase", "move"}, {"rollout", "Distribution"}, {"control", 1041}, {"value", 5}}, 422)
+                  .contains("error"));
+  drag("end", 12);
+  EXPECT_EQ(State()["tressors"][0]["params"]["Density"], 12.0);
+}
+
 TEST_F(Studio, CreateMakesANewTressorFromScreenPoints) {
   const json made = Post("/api/create", {{"view", "top"},
                                          {"width", 600},
@@ -506,6 +550,8 @@ TEST_F(RecordingStudio, ReplayingTheRecordGivesTheSameFinalState) {
   Do({{"do", "select"}, {"node", "T"}});
   Do({{"do", "spinner"}, {"rollout", "Distribution"}, {"control", 1042}, {"value", 30}});
   Do({{"do", "spinner"}, {"rollout", "Distribution"}, {"control", 1042}, {"value", 1e39}}, 422);
+  for (const char* phase : {"begin", "move", "end"})
+    Post("/api/spinnerdrag", {{"phase", phase}, {"rollout", "Distribution"}, {"control", 1042}, {"value", 12.5}});
   Do({{"do", "button"}, {"rollout", "Shapes"}, {"control", 1003}});  // Add
   Do({{"do", "pick"}, {"node", "Diamond"}});
   Post("/api/rightclick", json::object());
