@@ -33,6 +33,7 @@ constexpr double kMaxPitch = 89.0;     // the orbit stops short of the poles
 constexpr float kFill = 0.9f;          // zoom extents fills this much of the smaller side
 constexpr float kLoneRadius = 10.0f;   // the half size shown around a single point or nothing
 constexpr float kOrbitDistance = 3.0f; // the perspective eye's distance, in extent radii
+constexpr float kSamePixel = 0.5f;     // polyline points closer than this on the screen are one
 
 Interface& Core() { return *GetCOREInterface(); }
 
@@ -95,9 +96,8 @@ std::vector<NodeDrawing> DrawScene() {
   for (uint32_t h : handles) {
     INode* n = ip.GetINodeByHandle(h);
     if (n == nullptr) continue;
-    gw.clearDrawn();
     DrawNode(*n, ip.GetTime(), vpt);
-    out.push_back(NodeDrawing{n, gw.drawn()});
+    out.push_back(NodeDrawing{n, gw.takeDrawn()});
   }
   return out;
 }
@@ -245,13 +245,13 @@ class ViewportInView {
         focal_(gw_.getFocal()),
         width_(gw_.getWidth()),
         height_(gw_.getHeight()),
-        hit_(vpt_.GetClosestHit()) {
+        hit_(vpt_.GetClosestHit() != nullptr ? vpt_.GetClosestHit()->GetHandle() : 0) {
     Apply(c, gw_);
   }
   ~ViewportInView() {
     if (perspective_) gw_.setPerspectiveView(worldToView_, focal_, width_, height_);
     else gw_.setView(worldToView_, zoom_, width_, height_);
-    vpt_.SetClosestHit(hit_);
+    vpt_.SetClosestHit(hit_ != 0 ? Core().GetINodeByHandle(hit_) : nullptr);
   }
   ViewportInView(const ViewportInView&) = delete;
   ViewportInView& operator=(const ViewportInView&) = delete;
@@ -263,7 +263,7 @@ class ViewportInView {
   bool perspective_;
   float zoom_, focal_;
   int width_, height_;
-  INode* hit_;
+  uint32_t hit_;  // the closest hit's handle: a node may go meanwhile
 };
 
 IPoint2 ScreenPoint(double x, double y) {
@@ -334,12 +334,36 @@ const char* KindName(Drawn::Kind k) {
   return "marker";
 }
 
-json PrimitiveDocument(const Drawn& d) {
+// The points of a polyline the view tells apart: each point that lands within kSamePixel
+// of the last one kept is left out, except the last point, which is always kept (so a
+// polyline keeps its ends, and a closed one its closing edge). Other primitives keep every
+// point.
+std::vector<const Point3*> VisiblePoints(const Drawn& d, const GraphicsWindow& view) {
+  std::vector<const Point3*> kept;
+  kept.reserve(d.points.size());
+  if (d.kind != Drawn::Polyline) {
+    for (const Point3& p : d.points) kept.push_back(&p);
+    return kept;
+  }
+  Point2 last{};
+  for (size_t i = 0; i < d.points.size(); ++i) {
+    const Point2 s = view.worldToScreenF(d.points[i]);
+    const float dx = s.x - last.x, dy = s.y - last.y;
+    const bool far = kept.empty() || dx * dx + dy * dy >= kSamePixel * kSamePixel;
+    if (far || i + 1 == d.points.size()) {
+      kept.push_back(&d.points[i]);
+      last = s;
+    }
+  }
+  return kept;
+}
+
+json PrimitiveDocument(const Drawn& d, const GraphicsWindow& view) {
   json points = json::array();
-  for (const Point3& p : d.points) {
-    points.push_back(Compact(p.x));
-    points.push_back(Compact(p.y));
-    points.push_back(Compact(p.z));
+  for (const Point3* p : VisiblePoints(d, view)) {
+    points.push_back(Compact(p->x));
+    points.push_back(Compact(p->y));
+    points.push_back(Compact(p->z));
   }
   json out = {{"kind", KindName(d.kind)}, {"closed", d.closed}, {"color", Hex(d.color)}, {"points", std::move(points)}};
   if (d.kind == Drawn::Marker) out["marker"] = d.markerType;
@@ -373,10 +397,12 @@ json ViewDocument(const ViewRequest& view) {
   const Camera c = CameraFor(view, Extents(scene));
   json matrix = json::array();
   for (const auto& row : ScreenMatrix(c)) matrix.push_back({Compact(row[0]), Compact(row[1]), Compact(row[2]), Compact(row[3])});
+  GraphicsWindow projection;
+  Apply(c, projection);
   json nodes = json::array();
   for (const NodeDrawing& n : scene) {
     json primitives = json::array();
-    for (const Drawn& d : n.drawn) primitives.push_back(PrimitiveDocument(d));
+    for (const Drawn& d : n.drawn) primitives.push_back(PrimitiveDocument(d, projection));
     nodes.push_back({{"name", NameOf(*n.node)}, {"selected", n.node->Selected()}, {"primitives", std::move(primitives)}});
   }
   return {{"view", view.view},

@@ -23,6 +23,7 @@
 // looks down on the world XY plane (identity view, orthographic) at zoom 1, 640 x 480 pixels.
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "host/geometry/matrix3.h"
@@ -95,6 +96,8 @@ class GraphicsWindow {
 
   const std::vector<Drawn>& drawn() const { return drawn_; }
   void clearDrawn() { drawn_.clear(); }
+  // What was recorded, handed over; the window's record is empty afterwards.
+  std::vector<Drawn> takeDrawn() { return std::exchange(drawn_, {}); }
 
   // An orthographic view. A zoom that is not a positive finite number counts as 1; a
   // singular worldToView maps screen points back as if it were the identity.

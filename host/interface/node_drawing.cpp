@@ -41,7 +41,14 @@ void DrawMeshWires(const MeshObject& mesh, GraphicsWindow& gw) {
 void DrawNode(INode& node, TimeValue t, ViewExp& vpt) {
   if (node.IsHidden()) return;
   GraphicsWindow& gw = *vpt.getGW();
-  if (auto* spline = dynamic_cast<SimpleSpline*>(node.GetObjectRef())) {
+  // The viewport shows what the node evaluates to.
+  Object* obj = nullptr;
+  try {
+    obj = node.EvalWorldState(t).obj;
+  } catch (const EvaluationError&) {
+    obj = nullptr;
+  }
+  if (auto* spline = dynamic_cast<SimpleSpline*>(obj)) {
     try {
       spline->Display(t, &node, &vpt, 0);
     } catch (const EvaluationError&) {
@@ -53,12 +60,6 @@ void DrawNode(INode& node, TimeValue t, ViewExp& vpt) {
   Material m{c, c, c};
   gw.setMaterial(m);
   gw.setTransform(node.GetObjectTM(t));
-  Object* obj = nullptr;
-  try {
-    obj = node.EvalWorldState(t).obj;
-  } catch (const EvaluationError&) {
-    obj = nullptr;
-  }
   const size_t before = gw.drawn().size();
   if (auto* shape = dynamic_cast<ShapeObject*>(obj)) {
     PolyShape poly;

@@ -7,7 +7,8 @@ class INode;
 class ViewExp;
 
 // Draws the node at t into the viewport's graphics window (recorded there in world space):
-// - a procedural spline object draws itself (SimpleSpline::Display and its overrides);
+// - what the node evaluates to is drawn: a procedural spline object draws itself
+//   (SimpleSpline::Display and its overrides);
 // - another shape draws its polylines, a mesh its wires (the edges between the corners
 //   of its box; a mesh of another vertex count, a marker at each vertex), in the node's
 //   wire colour, or the selection colour while the node is selected;

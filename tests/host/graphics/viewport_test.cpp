@@ -269,3 +269,16 @@ TEST(MeshBox, HoldsEveryVertexUnderTheTransform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GraphicsWindowRecording, TakingTheRecordLeavesItEmpty) {
+  GraphicsWindow gw;
+  gw.marker(Point3(1, 2, 3), 0);
+  const std::vector<Drawn> taken = gw.takeDrawn();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].points[0], Point3(1, 2, 3));
+  EXPECT_TRUE(gw.drawn().empty());
+}
+
+}  // namespace
