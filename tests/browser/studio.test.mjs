@@ -223,6 +223,10 @@ async function scenario(studio, page, folder) {
   await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
   await page.mouse.down();
   for (let i = 1; i <= 10; ++i) await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2 - 5 * i);
+  // The object rebuilds while the mouse is still down, with no undo step yet.
+  const curvatureNow = async () => (await api(studio, "GET", "/api/state")).tressors[0].params.Curvature;
+  await until(async () => (await curvatureNow()) > 1, "a live Curvature during the drag");
+  assert.equal((await api(studio, "GET", "/api/state")).undo.length, undoSteps);
   await page.mouse.up();
   await page.waitForFunction(() => document.querySelector("#c-Distribution-1094").value !== "1.0");
   await until(async () => (await api(studio, "GET", "/api/state")).undo.length === undoSteps + 1, "one step");
