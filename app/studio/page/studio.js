@@ -582,7 +582,7 @@
       e.preventDefault();
       dragging = true;
       const startY = e.clientY, start = value, step = dragStep(start);
-      const drag = new SpinnerDrag(word, spinId, start);
+      const drag = new SpinnerDrag(word, spinId, value);
       const move = (m) => {
         if (m.pointerId !== e.pointerId) return;
         const v = roundTo(start + (startY - m.clientY) * step, step);
@@ -645,12 +645,11 @@
   class SpinnerDrag {
     constructor(rollout, control, start) {
       this.body = { rollout, control };
-      this.start = start;
       this.value = start;
       this.sent = start;
-      this.busy = request("POST", "/api/spinnerdrag", Object.assign({ phase: "begin", value: start }, this.body))
+      this.busy = request("POST", "/api/spinnerdrag", Object.assign({ phase: "begin" }, this.body))
         .then(() => { this.live = true; })
-        .catch(() => { this.live = false; });
+        .catch((e) => { this.live = false; say(`Spinner: ${e.message}`, true); });
     }
     to(v) {
       this.value = v;
@@ -669,12 +668,7 @@
     }
     async end() {
       await this.busy;
-      if (this.live) {
-        await act("Spinner", "/api/spinnerdrag", Object.assign({ phase: "end", value: this.value }, this.body));
-      } else if (this.value !== this.start) {
-        // A program without live drags takes the drag's end as one typed value.
-        await doVerb({ do: "spinner", rollout: this.body.rollout, control: this.body.control, value: this.value });
-      }
+      if (this.live) await act("Spinner", "/api/spinnerdrag", Object.assign({ phase: "end", value: this.value }, this.body));
     }
   }
 
