@@ -118,7 +118,7 @@ async function clickNode(studio, page, node) {
   await page.mouse.click(at.x, at.y);
 }
 
-const shapesList = (page) => page.getByRole("region", { name: "Shapes" }).getByRole("listbox", { name: "Shapes" });
+const shapesList = (page) => page.getByRole("region", { name: "Shapes", exact: true }).getByRole("listbox", { name: "Shapes" });
 
 async function listTexts(page) {
   return shapesList(page).getByRole("option").allTextContents();
@@ -175,12 +175,12 @@ async function scenario(studio, page, folder) {
   // Select the object in the outline: its rollouts open, each a region named by its title.
   await page.getByRole("listbox", { name: "Scene" }).getByRole("option", { name: "Tressor01" }).click();
   for (const title of ["Shapes", "Path", "Distribution", "Transform", "Modulation"]) {
-    await page.getByRole("region", { name: title }).waitFor();
+    await page.getByRole("region", { name: title, exact: true }).waitFor();
   }
   await expectList(page, []);
 
   // Add, then three sources picked in the viewport; the Add button shows itself pressed.
-  const shapes = page.getByRole("region", { name: "Shapes" });
+  const shapes = page.getByRole("region", { name: "Shapes", exact: true });
   await shapes.getByRole("button", { name: "Add" }).click();
   await page.waitForSelector("#c-Shapes-1003[aria-pressed=true]");
   for (const node of ["Square", "Diamond", "Triangle"]) {
@@ -208,7 +208,7 @@ async function scenario(studio, page, folder) {
   // A typed Density changes the copies the viewport tells of.
   const copies = async () => Number(await page.locator("#view-info").getAttribute("data-copies"));
   const before = await copies();
-  const density = page.getByRole("region", { name: "Distribution" }).getByRole("spinbutton", { name: "Density" });
+  const density = page.getByRole("region", { name: "Distribution", exact: true }).getByRole("spinbutton", { name: "Density", exact: true });
   await density.fill("400");
   await density.press("Enter");
   await page.waitForFunction((n) => Number(document.querySelector("#view-info").dataset.copies) !== n, before);
@@ -216,7 +216,7 @@ async function scenario(studio, page, folder) {
   assert.equal(await density.inputValue(), "400.0");
 
   // A drag of the Curvature spinner: the value follows the mouse, one undo step.
-  const curvature = page.getByRole("spinbutton", { name: "Curvature" });
+  const curvature = page.getByRole("spinbutton", { name: "Curvature", exact: true });
   const handle = page.locator("#c-Distribution-1094 + .handle");
   const undoSteps = (await api(studio, "GET", "/api/state")).undo.length;
   const h = await handle.boundingBox();
@@ -309,9 +309,28 @@ test("the tour's scene: creating, moving a node, the views, playing and exportin
 async function tour(studio, page) {
   const outline = page.getByRole("listbox", { name: "Scene" });
   await outline.getByRole("option", { name: "Tressor01" }).click();
-  await page.getByRole("region", { name: "Distribution" }).waitFor();
+  await page.getByRole("region", { name: "Distribution", exact: true }).waitFor();
   await page.waitForTimeout(300);
   await shot(page, "studio.png");
+
+  // Every control is named by its caption (a spinner by its edit field's), in the region of
+  // its rollout named by the title; a closed rollout opens from its title.
+  const roles = { custbutton: "button", checkbox: "checkbox", combobox: "combobox", custedit: "spinbutton",
+    listview: "listbox" };
+  const state = await api(studio, "GET", "/api/state");
+  let named = 0;
+  for (const [word, rollout] of Object.entries(state.rollouts)) {
+    const region = page.getByRole("region", { name: word, exact: true });
+    const title = region.getByRole("button", { name: word, exact: true }).first();
+    if ((await title.getAttribute("aria-expanded")) !== "true") await title.click();
+    for (const c of Object.values(rollout.controls)) {
+      if (!c.visible || !c.caption || !roles[c.kind]) continue;
+      const count = await region.getByRole(roles[c.kind], { name: c.caption, exact: true }).count();
+      assert.ok(count >= 1, `${word}: a ${roles[c.kind]} named "${c.caption}"`);
+      ++named;
+    }
+  }
+  assert.ok(named > 40, `${named} controls named`);
 
   // A dragged selected node moves, as one Move step.
   await clickNode(studio, page, "Star");
@@ -337,7 +356,7 @@ async function tour(studio, page) {
   for (let i = 1; i <= 6; ++i) await page.mouse.move(box.x + 100 + 10 * i, box.y + box.height - 80);
   await page.mouse.up();
   await outline.getByRole("option", { name: "Tressor02" }).waitFor();
-  await page.getByRole("region", { name: "Shapes" }).waitFor();
+  await page.getByRole("region", { name: "Shapes", exact: true }).waitFor();
 
   // The perspective view orbits with the mouse; the wheel zooms; Z shows everything again.
   await page.getByRole("button", { name: "Perspective" }).click();

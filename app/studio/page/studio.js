@@ -41,12 +41,31 @@
     }
     const response = await fetch(path, options);
     const type = response.headers.get("Content-Type") || "";
-    const answer = type.includes("json") ? await response.json().catch(() => null) : await response.text();
+    const text = await response.text();
+    let answer = text;
+    if (type.includes("json")) {
+      try {
+        answer = parseInOrder(text);
+      } catch (e) {
+        answer = null;
+      }
+    }
     if (!response.ok) {
       const message = answer && answer.error ? answer.error : `${response.status} ${response.statusText}`;
       throw new ApiError(response.status, message);
     }
     return answer;
+  }
+
+  // JSON with the order of its keys kept where they are numbers too: a rollout's controls,
+  // keyed by ID, come in the order of its dialog template, which a plain object would give up
+  // for the order of the numbers. Such keys read as "#ID".
+  function parseInOrder(text) {
+    return JSON.parse(text.replace(/([{,]\s*)"(\d+)"(?=\s*:)/g, '$1"#$2"'));
+  }
+
+  function controlNumber(key) {
+    return Number(String(key).replace(/^#/, ""));
   }
 
   function viewQuery(extra) {
@@ -269,7 +288,8 @@
     }
     for (const w of words) {
       const r = rollouts[w];
-      const signature = Object.entries(r.controls || {}).map(([id, c]) => id + c.kind).join(",");
+      // The same controls keep their elements (and the focus) whatever order they come in.
+      const signature = Object.entries(r.controls || {}).map(([id, c]) => id + c.kind).sort().join(",");
       let el = rolloutEls[w];
       if (el && el.signature !== signature) {
         el.section.remove();
@@ -297,7 +317,11 @@
     title.type = "button";
     title.className = "rollout-title";
     title.id = `rollout-${word}`;
-    title.textContent = word;
+    // The sign of an open or closed rollout is no part of its name.
+    const sign = document.createElement("span");
+    sign.className = "sign";
+    sign.setAttribute("aria-hidden", "true");
+    title.append(sign, word);
     title.setAttribute("aria-controls", `rollout-${word}-body`);
     heading.appendChild(title);
     section.setAttribute("aria-labelledby", title.id);
@@ -319,14 +343,14 @@
       const next = entries[i + 1];
       // An edit field followed by its spinner is one spinner to a person.
       if (c.kind === "custedit" && next && next[1].kind === "spinner") {
-        const made = makeSpinner(word, Number(id), Number(next[0]), c);
+        const made = makeSpinner(word, controlNumber(id), controlNumber(next[0]), c);
         body.appendChild(made.element);
         controls[id] = made.updateEdit;
         controls[next[0]] = made.updateSpinner;
         ++i;
         continue;
       }
-      const made = makeControl(word, Number(id), c);
+      const made = makeControl(word, controlNumber(id), c);
       if (!made) continue;
       body.appendChild(made.element);
       controls[id] = made.update;
@@ -355,6 +379,8 @@
     }
   }
 
+  const checkTypeButtons = new Set();
+
   function makeButton(word, id, c) {
     const wrap = document.createElement("div");
     wrap.className = "control button";
@@ -364,7 +390,7 @@
     button.dataset.control = String(id);
     wrap.appendChild(button);
     // A button that has shown itself pressed is a check-type button: it says so from then on.
-    let checkType = false;
+    const key = `${word}-${id}`;
     button.addEventListener("click", () => doVerb({ do: "button", rollout: word, control: id }));
     return {
       element: wrap,
@@ -373,9 +399,9 @@
         button.textContent = s.text !== undefined && s.text !== "" ? s.text : s.caption;
         button.setAttribute("aria-label", s.caption || button.textContent);
         button.disabled = !s.enabled;
-        if (s.checked) checkType = true;
+        if (s.checked) checkTypeButtons.add(key);
         button.classList.toggle("pressed", !!s.checked);
-        if (checkType) button.setAttribute("aria-pressed", s.checked ? "true" : "false");
+        if (checkTypeButtons.has(key)) button.setAttribute("aria-pressed", s.checked ? "true" : "false");
         else button.removeAttribute("aria-pressed");
       },
     };
