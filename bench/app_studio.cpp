@@ -1,11 +1,12 @@
 // app_studio: what a person waits for after changing a spinner in the studio's page, on a
 // scene whose output is 10^4 copies of 64-knot shapes: the API round trip over HTTP on this
-// machine (the verb, the rebuild, the state and the view, each a request of its own, the
-// answers' bytes read by the client but not parsed).
+// machine, as the page makes it: the verb (its answer is the new state, after the rebuild)
+// and the view, the answers' bytes read by the client but not parsed.
 //
 // Baseline, in the same run: the same verb, rebuild, state and view called directly on the
 // host thread, with no HTTP and no JSON text; what lies between the two is the server: the
-// requests, the hand-over to the host thread and the answers written as text.
+// requests, the hand-over to the host thread and the answers written as text. The rebuild
+// and state alone are timed too, to tell them from the view.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -63,6 +64,7 @@ struct Served {
     client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
     client->set_default_headers({{"X-Tressor-Token", server->Token()}});
     client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
     client->set_read_timeout(60);
   }
   ~Served() {
@@ -88,13 +90,12 @@ void BM_SpinnerRoundTripOverHttp(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     const auto done = s.client->Post("/api/do", SpinnerVerb(i++).dump(), "application/json");
-    const auto st = s.client->Get("/api/state");
     const auto view = s.client->Get(kViewQuery);
-    if (!done || done->status != 200 || !st || st->status != 200 || !view || view->status != 200) {
+    if (!done || done->status != 200 || !view || view->status != 200) {
       state.SkipWithError("a request failed");
       break;
     }
-    bytes = done->body.size() + st->body.size() + view->body.size();
+    bytes = done->body.size() + view->body.size();
   }
   Counters(state, bytes);
 }
@@ -107,7 +108,6 @@ void BM_SpinnerRoundTripDirect(benchmark::State& state) {
   for (auto _ : state) {
     s.host.Call([&] {
       benchmark::DoNotOptimize(s.studio->Do(SpinnerVerb(i++)));
-      benchmark::DoNotOptimize(s.studio->State());
       nodes = s.studio->View(view)["nodes"].size();
     });
   }
@@ -119,12 +119,7 @@ void BM_SpinnerRoundTripDirect(benchmark::State& state) {
 void BM_SpinnerRebuildDirect(benchmark::State& state) {
   Served& s = TheStudio();
   int i = 1;
-  for (auto _ : state) {
-    s.host.Call([&] {
-      benchmark::DoNotOptimize(s.studio->Do(SpinnerVerb(i++)));
-      benchmark::DoNotOptimize(s.studio->State());
-    });
-  }
+  for (auto _ : state) s.host.Call([&] { benchmark::DoNotOptimize(s.studio->Do(SpinnerVerb(i++))); });
   Counters(state, 0);
 }
 

@@ -201,6 +201,9 @@ Server::Server(HostThread& host, Studio& studio, ServerOptions options)
   http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http.set_payload_max_length(kMaxBody);
   http.set_keep_alive_max_count(1000);
+  // Answers go out as they are written: waiting to fill a packet would add delayed-ack
+  // pauses to every small answer.
+  http.set_tcp_nodelay(true);
 
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     using R = httplib::Server::HandlerResponse;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <numbers>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -124,8 +125,8 @@ Basis BasisOf(const ViewRequest& view) {
   if (view.view == "persp") {
     // Yaw 0 and pitch 0 look as the front view does; positive yaw turns the eye
     // counter-clockwise about world Z, positive pitch raises it.
-    const double yaw = view.yaw * M_PI / 180.0;
-    const double pitch = std::clamp(view.pitch, -kMaxPitch, kMaxPitch) * M_PI / 180.0;
+    const double yaw = view.yaw * std::numbers::pi / 180.0;
+    const double pitch = std::clamp(view.pitch, -kMaxPitch, kMaxPitch) * std::numbers::pi / 180.0;
     const Point3 toEye(static_cast<float>(std::sin(yaw) * std::cos(pitch)),
                        static_cast<float>(-std::cos(yaw) * std::cos(pitch)), static_cast<float>(std::sin(pitch)));
     const Point3 right = CrossProd(Point3::ZAxis, toEye).Normalize();

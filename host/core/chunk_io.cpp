@@ -1,5 +1,6 @@
 #include "host/core/chunk_io.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -108,7 +109,8 @@ IOResult ILoad::ReadWString(std::wstring& s) {
   s.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t c = 0;
-    ReadValue(c);
+    [[maybe_unused]] const IOResult read = ReadValue(c);
+    assert(read == IO_OK && "the count was checked to fit in the chunk");
     if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return Fail(pos_ - 4, "invalid character in a string");
     s.push_back(static_cast<wchar_t>(c));
   }

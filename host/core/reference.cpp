@@ -1,6 +1,7 @@
 #include "host/core/reference.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "host/core/chunk_io.h"
 
@@ -73,10 +74,13 @@ void ReferenceTarget::RemoveDependent(ReferenceMaker* m, int which) {
   dependents_[it->second].maker = nullptr;
   ++vacant_;
   slots_.erase(it);
-  if (auto c = makers_.find(m); c != makers_.end() && --c->second == 0) makers_.erase(c);
+  auto c = makers_.find(m);
+  assert(c != makers_.end() && c->second > 0 && "every reference in slots_ is counted for its maker");
+  if (--c->second == 0) makers_.erase(c);
   // Places at the end are dropped at once; the others once they are the greater part.
   while (!dependents_.empty() && dependents_.back().maker == nullptr) {
     dependents_.pop_back();
+    assert(vacant_ > 0 && "every empty place is counted");
     --vacant_;
   }
   if (vacant_ > 16 && vacant_ * 2 > dependents_.size()) Compact();
@@ -141,6 +145,7 @@ void ReferenceTarget::DeleteAllRefsToMe() {
     const Dependent d = dependents_.back();
     if (d.maker == nullptr) {
       dependents_.pop_back();
+      assert(vacant_ > 0 && "every empty place is counted");
       --vacant_;
       continue;
     }

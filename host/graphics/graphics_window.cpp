@@ -1,6 +1,7 @@
 #include "host/graphics/graphics_window.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "host/base/numeric.h"
@@ -88,6 +89,7 @@ void GraphicsWindow::Emit(Drawn&& d) {
 }
 
 void GraphicsWindow::Test(const Drawn& d) {
+  assert(!d.points.empty() && "Emit drops drawings without points");
   RegionTest test(region_);
   std::vector<Point2> s;
   std::vector<bool> front;  // parts with a point not in front of the eye are left out

@@ -2,6 +2,7 @@
 // GroupNodes and UngroupNodes.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cwctype>
 #include <string>
@@ -64,10 +65,7 @@ INode* Interface::CreateObjectNode(Object* obj) {
   WStr name = obj->ClassName() + WStr(L"01");
   MakeNameUnique(name);
   INode* node = scene_.CreateNode(name, obj);
-  if (node->GetObjectRef() != obj) {  // the node could not refer to it: the caller keeps it
-    scene_.DeleteNode(node);
-    return nullptr;
-  }
+  assert(node->GetObjectRef() == obj && "a new node holds the object it was made with");
   HoldNodeAdded(node);
   BroadcastNotification(NOTIFY_NODE_ADDED, node);
   return scene_.Contains(node) ? node : nullptr;
@@ -117,10 +115,12 @@ void Interface::UngroupNodes(Tab<INode*>* nodes) {
     INode* head = scene_.GetINodeByHandle(h);
     if (head == nullptr) continue;
     INode* parent = head->GetParentNode();
+    assert(parent != nullptr && "a node of the scene always has a parent");
     while (head->NumberOfChildren() > 0) {
       INode* m = head->GetChildNode(0);
       HoldNodeParent(m);
       parent->AttachChild(m);
+      assert(m->GetParentNode() == parent && "a member can always move to its head's parent");
       m->SetGroupMember(false);
     }
     Tab<INode*> one;

@@ -1,5 +1,6 @@
 #include "host/interface/node_presence.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -104,6 +105,7 @@ void NodePresenceRestore::TakeOut(bool record) {
     children_.push_back({c->GetHandle(), NodeAccess::Local(*c)});
     if (keep_) heir->AttachChild(c);
     else NodeAccess::Place(*c, *heir, INT_MAX, NodeAccess::Local(*c));
+    assert(c->GetParentNode() == heir && "a child can always move to its parent's parent");
     moved.push_back(c);
   }
   sceneIndex_ = NodeAccess::Withdraw(*s, *n);

@@ -3,6 +3,7 @@
 #include "host/interface/pick_mode.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +72,7 @@ Hit TestAt(GraphicsWindow& gw, const Geometry& g, IPoint2 pt) {
   gw.setTransform(Matrix3());
   gw.setHitRegion(&hr);
   gw.clearHitCode();
+  assert(g.closed.size() == g.lines.size() && "each line has its closed flag");
   for (size_t i = 0; i < g.lines.size(); ++i)
     gw.polyline(static_cast<int>(g.lines[i].size()), g.lines[i].data(), g.closed[i]);
   for (const Point3& p : g.points) gw.marker(p, 0);
@@ -169,6 +171,7 @@ PickClick Interface::ClickNodeInViewport(INode* node) {
   for (uint32_t h : PickableHandles(scene_))
     if (INode* n = scene_.GetINodeByHandle(h); n != nullptr && n != node) others.push_back(GeometryOf(*n, time_));
   const std::vector<Point3> candidates = ClickCandidates(mine);
+  assert(!candidates.empty() && "every node is drawn, as a marker at least");
   IPoint2 m = gw.worldToScreen(candidates.front());
   bool found = false;
   for (const Point3& p : candidates) {

@@ -1,6 +1,7 @@
 // The interface's selection services, recorded for undo, and adding a modifier to the
 // selected nodes.
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -90,9 +91,13 @@ bool Interface::AddModifier(Modifier* mod) {
       // The node's object moves into a new stack: the node refers to the stack instead, and
       // the stack owns the object.
       if (static_cast<ReferenceTarget*>(mod) == obj || mod->DependsOn(obj)) continue;
+      // Neither can close a loop: the new stack refers to nothing, and the object cannot lead
+      // back to the node that referred to it, so not to the node's new stack either.
       stack = new DerivedObject();
-      n->ReplaceReference(0, stack);
-      stack->SetObjRef(obj);
+      [[maybe_unused]] const RefResult toStack = n->ReplaceReference(0, stack);
+      assert(toStack == REF_SUCCEED && "a new stack cannot depend on the node");
+      [[maybe_unused]] const bool toObject = stack->SetObjRef(obj);
+      assert(toObject && "the node's object cannot depend on the node's new stack");
     }
     if (static_cast<ReferenceTarget*>(mod) == stack || mod->DependsOn(stack)) continue;
     if (!stack->AddModifier(mod)) continue;

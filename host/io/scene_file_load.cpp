@@ -468,6 +468,13 @@ bool CheckLinks(const LoadedScene& s, Reader& reader) {
   return true;
 }
 
+// The node made for a handle of the file; CheckLinks made sure there is one.
+INode* Made(const std::unordered_map<uint32_t, INode*>& made, uint32_t handle) {
+  const auto it = made.find(handle);
+  assert(it != made.end() && "every handle the file names was checked to be one of its nodes");
+  return it != made.end() ? it->second : nullptr;
+}
+
 // Replaces the scene's nodes with the file's; nothing here can fail.
 void Swap(LoadedScene& s, ILoad& in) {
   Interface& ip = *GetCOREInterface();
@@ -494,12 +501,17 @@ void Swap(LoadedScene& s, ILoad& in) {
   std::sort(order.begin(), order.end(), [](const LoadedNode* a, const LoadedNode* b) {
     return a->place != b->place ? a->place < b->place : a < b;
   });
-  for (const LoadedNode* n : order) scene.PlaceLoadedNode(made[n->handle], n->parent != 0 ? made[n->parent] : nullptr, n->tm);
+  for (const LoadedNode* n : order) {
+    [[maybe_unused]] const bool placed =
+        scene.PlaceLoadedNode(Made(made, n->handle), n->parent != 0 ? Made(made, n->parent) : nullptr, n->tm);
+    assert(placed && "parents were checked to be in the file and no node its own ancestor");
+  }
 
   for (LoadedParam& p : s.params) {
     for (size_t e = 0; e < p.nodeHandles.size(); ++e)
-      p.elements[e].value.n = p.nodeHandles[e] != 0 ? made[p.nodeHandles[e]] : nullptr;
-    p.block->LoadElements(p.id, p.elements);
+      p.elements[e].value.n = p.nodeHandles[e] != 0 ? Made(made, p.nodeHandles[e]) : nullptr;
+    [[maybe_unused]] const bool loaded = p.block->LoadElements(p.id, p.elements);
+    assert(loaded && "the parameter was checked to be the block's, a scalar with one element");
   }
   in.RunPostLoadCallbacks();
 
@@ -507,7 +519,7 @@ void Swap(LoadedScene& s, ILoad& in) {
   ip.SetFrameRate(s.frameRate);
   ip.SetTime(s.time);
   scene.ClearNodeSelection();
-  for (uint32_t h : s.selection) scene.SelectNode(made[h], false);
+  for (uint32_t h : s.selection) scene.SelectNode(Made(made, h), false);
   BroadcastNotification(NOTIFY_FILE_POST_OPEN);
 }
 

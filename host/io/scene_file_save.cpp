@@ -1,5 +1,6 @@
 // Saving the scene file (layout in host/io/scene_file.h).
 
+#include <cassert>
 #include <map>
 
 #include "host/base/output_file.h"
@@ -74,7 +75,10 @@ void WriteValue(ISave& s, int baseType, const PB2Value& v) {
   switch (baseType) {
     case TYPE_FLOAT: s.WriteValue(v.f); break;
     case TYPE_POINT3: WritePoint(s, v.p); break;
-    case TYPE_INODE: s.WriteValue(static_cast<uint32_t>(v.n != nullptr ? v.n->AsNode()->GetHandle() : 0)); break;
+    case TYPE_INODE:
+      assert((v.n == nullptr || v.n->AsNode() != nullptr) && "a block holds nodes only");
+      s.WriteValue(static_cast<uint32_t>(v.n != nullptr ? v.n->AsNode()->GetHandle() : 0));
+      break;
     default: s.WriteValue(static_cast<int32_t>(v.i)); break;
   }
 }

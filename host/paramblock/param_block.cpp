@@ -1,6 +1,7 @@
 #include "host/paramblock/param_block.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <map>
 #include <type_traits>
@@ -96,7 +97,10 @@ class ParamRestore : public RestoreObj, public ReferenceMaker {
       p.elements.push_back(e);
       if (s.nodeRef >= 0) block.StoreNode(p.elements.back(), HeldReference(s.nodeRef));
     }
-    for (const auto& [at, control] : state.controls) p.elements[at].control = control;
+    for (const auto& [at, control] : state.controls) {
+      assert(at < p.elements.size() && "a control was captured with its element");
+      p.elements[at].control = control;
+    }
     if (PBAccessor* a = p.def->accessor) {
       if (IsTabType(p.def->type) && oldCount != p.elements.size()) {
         a->TabChanged(tab_setcount, nullptr, block.GetOwner(), id_, 0, static_cast<int>(p.elements.size()));
@@ -142,26 +146,38 @@ IParamBlock2::~IParamBlock2() {
   DeleteAllRefsFromMe();
 }
 
+int IParamBlock2::IndexOf(ParamID id) const {
+  const int i = desc_->IDtoIndex(id);
+  assert(i < static_cast<int>(params_.size()) && "a description keeps its parameters once blocks are made of it");
+  return i;
+}
+
 IParamBlock2::Param& IParamBlock2::Get(ParamID id) {
-  int i = desc_->IDtoIndex(id);
+  int i = IndexOf(id);
   if (i < 0) throw TabIndexError();
   return params_[static_cast<size_t>(i)];
 }
 
 const IParamBlock2::Param& IParamBlock2::Get(ParamID id) const {
-  int i = desc_->IDtoIndex(id);
+  int i = IndexOf(id);
   if (i < 0) throw TabIndexError();
   return params_[static_cast<size_t>(i)];
 }
 
 IParamBlock2::Element& IParamBlock2::At(Param& p, int tabIndex) {
-  if (!IsTabType(p.def->type)) return p.elements[0];
+  if (!IsTabType(p.def->type)) {
+    assert(p.elements.size() == 1 && "a scalar parameter holds one element");
+    return p.elements[0];
+  }
   if (tabIndex < 0 || tabIndex >= static_cast<int>(p.elements.size())) throw TabIndexError();
   return p.elements[static_cast<size_t>(tabIndex)];
 }
 
 const IParamBlock2::Element& IParamBlock2::At(const Param& p, int tabIndex) const {
-  if (!IsTabType(p.def->type)) return p.elements[0];
+  if (!IsTabType(p.def->type)) {
+    assert(p.elements.size() == 1 && "a scalar parameter holds one element");
+    return p.elements[0];
+  }
   if (tabIndex < 0 || tabIndex >= static_cast<int>(p.elements.size())) throw TabIndexError();
   return p.elements[static_cast<size_t>(tabIndex)];
 }
@@ -176,6 +192,7 @@ PB2Value IParamBlock2::ValueAt(const Param& p, const Element& e, TimeValue t, In
   if (t <= keys.front().time) return keys.front().value;
   if (t >= keys.back().time) return keys.back().value;
   auto hi = std::upper_bound(keys.begin(), keys.end(), t, [](TimeValue x, const AnimKey& k) { return x < k.time; });
+  assert(hi != keys.begin() && hi != keys.end() && "t lies strictly between the first and the last key");
   auto lo = hi - 1;
   // In doubles: keys far apart in time overflow an int difference.
   float f = static_cast<float>((double(t) - double(lo->time)) / (double(hi->time) - double(lo->time)));
@@ -405,12 +422,12 @@ int IParamBlock2::Delete(ParamID id, int start, int num) {
 }
 
 const std::vector<IParamBlock2::Element>* IParamBlock2::StoredElements(ParamID id) const {
-  const int i = desc_->IDtoIndex(id);
+  const int i = IndexOf(id);
   return i < 0 ? nullptr : &params_[static_cast<size_t>(i)].elements;
 }
 
 bool IParamBlock2::LoadElements(ParamID id, const std::vector<Element>& elements) {
-  const int i = desc_->IDtoIndex(id);
+  const int i = IndexOf(id);
   if (i < 0) return false;
   Param& p = params_[static_cast<size_t>(i)];
   if (!IsTabType(p.def->type) && elements.size() != 1) return false;

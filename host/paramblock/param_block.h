@@ -131,6 +131,8 @@ class IParamBlock2 : public ReferenceTarget {
 
  private:
   friend class ParamRestore;
+  // The place of parameter `id` in params_, -1 when the description has none.
+  int IndexOf(ParamID id) const;
   Param& Get(ParamID id);
   const Param& Get(ParamID id) const;
   Element& At(Param& p, int tabIndex);

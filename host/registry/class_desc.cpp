@@ -1,6 +1,7 @@
 #include "host/registry/class_desc.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "host/paramblock/param_block.h"
 #include "host/windows/param_map.h"
@@ -25,8 +26,10 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
   if (owner == nullptr) return;
   for (ParamBlockDesc2* d : pbDescs_) {
     if (!(d->flags & P_AUTO_CONSTRUCT)) continue;
+    // A new block refers to nothing, so it cannot close a loop of references.
     auto* block = new IParamBlock2(d, owner);
-    if (owner->ReplaceReference(d->refNo, block) != REF_SUCCEED) delete block;
+    [[maybe_unused]] const RefResult held = owner->ReplaceReference(d->refNo, block);
+    assert(held == REF_SUCCEED && "a new block cannot depend on its owner");
   }
 }
 

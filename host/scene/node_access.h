@@ -4,6 +4,7 @@
 // plug-ins.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 #include "host/scene/node.h"
@@ -38,10 +39,12 @@ struct NodeAccess {
   // Takes a node out of its scene's lists (and the selection) and out of the hierarchy; it
   // must have no children left. Returns its index in creation order.
   static int Withdraw(Scene& s, INode& n) {
+    assert(n.children_.empty() && "the children are moved away first");
     s.DeSelectNode(&n);
     const auto it = std::find(s.nodes_.begin(), s.nodes_.end(), &n);
+    assert(it != s.nodes_.end() && "only a node of the scene is withdrawn");
     const int index = static_cast<int>(it - s.nodes_.begin());
-    if (it != s.nodes_.end()) s.nodes_.erase(it);
+    s.nodes_.erase(it);
     s.byHandle_.erase(n.GetHandle());
     s.members_.erase(&n);
     n.Unlink();

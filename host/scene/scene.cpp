@@ -1,6 +1,7 @@
 #include "host/scene/scene.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -49,21 +50,29 @@ bool Scene::PlaceLoadedNode(INode* node, INode* parent, const Matrix3& localTM) 
 INode* Scene::Adopt(INode* node, Object* obj) {
   nodes_.push_back(node);
   members_.insert(node);
-  byHandle_[node->GetHandle()] = node;
+  [[maybe_unused]] const bool fresh = byHandle_.emplace(node->GetHandle(), node).second;
+  assert(fresh && "a handle is given to one node only");
   root_->AttachChild(node);
   // A new node has no dependents, so nothing the object refers to can depend on it.
-  node->SetObjectRef(obj);
+  [[maybe_unused]] const bool held = node->SetObjectRef(obj);
+  assert(held && "a new node can refer to any object");
   return node;
 }
 
 void Scene::DeleteNode(INode* node) {
   if (!Owns(node)) return;
   INode* heir = node->GetParentNode() != nullptr ? node->GetParentNode() : root_;
-  while (node->NumberOfChildren() > 0) heir->AttachChild(node->GetChildNode(0));
+  while (node->NumberOfChildren() > 0) {
+    INode* child = node->GetChildNode(0);
+    heir->AttachChild(child);
+    assert(child->GetParentNode() == heir && "a child of a node of the scene can always move to the node's parent");
+  }
   DeSelectNode(node);
   // Out of every list before it goes: handlers that run during the deletion see a scene
   // without it.
-  nodes_.erase(std::find(nodes_.begin(), nodes_.end(), node));
+  const auto listed = std::find(nodes_.begin(), nodes_.end(), node);
+  assert(listed != nodes_.end() && "a node of the scene is in its list");
+  nodes_.erase(listed);
   byHandle_.erase(node->GetHandle());
   members_.erase(node);
   delete node;
@@ -101,7 +110,9 @@ void Scene::SelectNode(INode* node, bool clearOthers) {
 void Scene::DeSelectNode(INode* node) {
   if (!Owns(node) || !node->selected_) return;
   node->selected_ = false;
-  selection_.erase(std::find(selection_.begin(), selection_.end(), node));
+  const auto listed = std::find(selection_.begin(), selection_.end(), node);
+  assert(listed != selection_.end() && "a selected node is in the selection");
+  selection_.erase(listed);
 }
 
 void Scene::ClearNodeSelection() {

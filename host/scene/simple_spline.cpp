@@ -1,5 +1,7 @@
 #include "host/scene/simple_spline.h"
 
+#include <cassert>
+
 #include "host/core/chunk_io.h"
 #include "host/graphics/shape_drawing.h"
 #include "host/graphics/viewport.h"
@@ -36,8 +38,10 @@ SimpleSpline::~SimpleSpline() {
 
 void SimpleSpline::ReadyInterpParameterBlock() {
   if (ipblock != nullptr) return;
+  // A new block refers to nothing, so it cannot close a loop of references.
   auto* block = new IParamBlock2(&SimpleSplineInterpDesc(), this);
-  if (ReplaceReference(0, block) != REF_SUCCEED) delete block;
+  [[maybe_unused]] const RefResult held = ReplaceReference(0, block);
+  assert(held == REF_SUCCEED && "a new block cannot depend on its spline");
 }
 
 ReferenceTarget* SimpleSpline::GetReference(int i) { return i == 0 ? ipblock : nullptr; }
@@ -114,7 +118,10 @@ void SimpleSpline::SimpleSplineClone(SimpleSpline* to, RemapDir& remap) {
     auto* copy = static_cast<IParamBlock2*>(remap.CloneRef(ipblock));
     if (copy != nullptr) {
       copy->SetOwner(to);
-      to->ReplaceReference(0, copy);
+      // `to` is a new clone that nothing refers to yet, so the copy cannot depend on it;
+      // were it refused, `to` would still refer to the block deleted next.
+      [[maybe_unused]] const RefResult held = to->ReplaceReference(0, copy);
+      assert(held == REF_SUCCEED && "the copy of the block cannot depend on a new clone");
       delete old;
     }
   }

@@ -1,6 +1,7 @@
 #include "host/windows/controls.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 
@@ -88,6 +89,7 @@ LRESULT ComboBoxWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
       // The text of a combo box is its selected item.
+      assert(selected < static_cast<int>(items.size()) && "the selection names an item or none");
       text = selected >= 0 ? items[static_cast<size_t>(selected)] : std::wstring();
       return HostWindow::OnMessage(msg, wParam, lParam);
     }

@@ -3,6 +3,7 @@
 #include "host/windows/controls.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cfloat>
 #include <cstdint>
@@ -13,6 +14,11 @@
 namespace {
 
 int openInterfaces = 0;
+
+void InterfaceReleased() {
+  assert(openInterfaces > 0 && "an interface is released once");
+  --openInterfaces;
+}
 
 int RoundToInt(float v) {
   if (!(v > -2147483520.0f)) return INT32_MIN;  // also NaN
@@ -115,7 +121,7 @@ bool CustEditWindow::Enter(std::wstring_view t) {
 // ICustButton
 
 ICustButton::ICustButton(HWND hwnd) : hwnd_(hwnd) { ++openInterfaces; }
-ICustButton::~ICustButton() { --openInterfaces; }
+ICustButton::~ICustButton() { InterfaceReleased(); }
 CustButtonWindow* ICustButton::Window() const { return WindowAs<CustButtonWindow>(hwnd_, WindowKind::CustButton); }
 
 void ICustButton::SetType(int type) {
@@ -147,7 +153,7 @@ ISpinnerControl::ISpinnerControl(HWND hwnd, bool counted) : hwnd_(hwnd), counted
   if (counted_) ++openInterfaces;
 }
 ISpinnerControl::~ISpinnerControl() {
-  if (counted_) --openInterfaces;
+  if (counted_) InterfaceReleased();
 }
 SpinnerWindow* ISpinnerControl::Window() const { return WindowAs<SpinnerWindow>(hwnd_, WindowKind::Spinner); }
 
@@ -206,7 +212,7 @@ BOOL ISpinnerControl::IsEnabled() const { return IsWindowEnabled(hwnd_); }
 // ICustEdit
 
 ICustEdit::ICustEdit(HWND hwnd) : hwnd_(hwnd) { ++openInterfaces; }
-ICustEdit::~ICustEdit() { --openInterfaces; }
+ICustEdit::~ICustEdit() { InterfaceReleased(); }
 CustEditWindow* ICustEdit::Window() const { return WindowAs<CustEditWindow>(hwnd_, WindowKind::CustEdit); }
 
 void ICustEdit::GetText(wchar_t* buffer, int maxCount) const { GetWindowTextW(Window() ? hwnd_ : nullptr, buffer, maxCount); }

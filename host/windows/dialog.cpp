@@ -1,5 +1,6 @@
 #include "host/windows/dialog.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <utility>
@@ -67,7 +68,7 @@ HWND CreateDialogWindow(HINSTANCE module, int templateID, HWND parent, DLGPROC p
   for (const DialogControlTemplate& c : t->controls) {
     HWND h = AdoptWindow(MakeControl(c), dialog);
     HostWindow* w = WindowFromHandle(h);
-    if (w == nullptr) continue;
+    assert(w != nullptr && "a control window was adopted just now");
     w->enabled = !c.disabled;
     w->visible = !c.hidden;
   }

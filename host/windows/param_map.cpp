@@ -1,6 +1,7 @@
 #include "host/windows/param_map.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "host/core/hold.h"
@@ -94,6 +95,7 @@ void IParamMap2::SetupControls() {
     if (!Bound(d)) continue;
     HWND control = GetDlgItem(hwnd_, ControlID(d));
     if (d.ui.kind == CTRL_SPINNER && WindowAs<SpinnerWindow>(control, WindowKind::Spinner)) {
+      assert(d.ui.controlIDs.size() >= 2 && "a bound spinner names its edit field and itself");
       ISpinnerControl spinner(control, false);
       spinner.LinkToEdit(GetDlgItem(hwnd_, d.ui.controlIDs[0]), IsIntType(d) ? EDITTYPE_INT : EDITTYPE_FLOAT);
       if (d.ui.scale > 0.0f) spinner.SetScale(d.ui.scale);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <unordered_map>
 
 #include "host/interface/core_interface.h"
@@ -52,6 +53,7 @@ MessageScope::MessageScope() { ++Windows().depth; }
 
 MessageScope::~MessageScope() {
   Registry& r = Windows();
+  assert(r.depth > 0 && "each scope ends once");
   if (--r.depth == 0 && !r.dying.empty()) {
     std::vector<std::unique_ptr<HostWindow>> dying = std::move(r.dying);
     r.dying.clear();
@@ -111,7 +113,8 @@ HWND AdoptWindow(std::unique_ptr<HostWindow> window, HWND parent) {
     window->parent_ = parent;
     p->children_.push_back(h);
   }
-  r.live.emplace(r.nextSerial, std::move(window));
+  [[maybe_unused]] const bool fresh = r.live.emplace(r.nextSerial, std::move(window)).second;
+  assert(fresh && "serial numbers only grow");
   return h;
 }
 
@@ -230,6 +233,7 @@ BOOL DestroyWindow(HWND hwnd) {
   Registry& r = Windows();
   if (HostWindow* p = WindowFromHandle(w->parent_)) std::erase(p->children_, hwnd);
   auto it = r.live.find(Serial(hwnd));
+  assert(it != r.live.end() && "the window was found alive just before, and OnDestroyed destroys nothing");
   r.dying.push_back(std::move(it->second));
   r.live.erase(it);
   return TRUE;
