@@ -183,6 +183,10 @@ async function scenario(studio, page, folder) {
   const shapes = page.getByRole("region", { name: "Shapes", exact: true });
   await shapes.getByRole("button", { name: "Add" }).click();
   await page.waitForSelector("#c-Shapes-1003[aria-pressed=true]");
+  // In the pick mode the cursor tells whether the node under it may be picked.
+  const square = await pointOf(studio, page, "Square");
+  await page.mouse.move(square.x, square.y);
+  await page.waitForSelector("#canvas.pick-yes");
   for (const node of ["Square", "Diamond", "Triangle"]) {
     await clickNode(studio, page, node);
     await page.waitForFunction((n) =>
@@ -331,6 +335,16 @@ async function tour(studio, page) {
     }
   }
   assert.ok(named > 40, `${named} controls named`);
+
+  // A second page on the same studio follows the first's changes.
+  const second = await openPage(studio);
+  const density = (p) => p.getByRole("region", { name: "Distribution", exact: true })
+    .getByRole("spinbutton", { name: "Density", exact: true });
+  await density(page).fill("200");
+  await density(page).press("Enter");
+  await second.waitForFunction(() => document.querySelector("#c-Distribution-1041").value === "200.0");
+  assert.deepEqual(second.errors, []);
+  await second.close();
 
   // A dragged selected node moves, as one Move step.
   await clickNode(studio, page, "Star");
