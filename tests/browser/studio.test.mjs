@@ -385,11 +385,19 @@ async function tour(studio, page) {
   await page.locator("#canvas").focus();
   await page.keyboard.press("z");
 
+  // The time slider, from the keyboard: frame 2.
+  await page.getByRole("slider", { name: "Time" }).focus();
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowRight");
+  const ticksPerFrame = 4800 / (await api(studio, "GET", "/api/info")).frameRate;
+  await until(async () => (await api(studio, "GET", "/api/state")).time === 2 * ticksPerFrame, "frame 2");
+  await page.waitForSelector("#frame:text-is('2')");
+
   // Play moves the time on at the scene's frame rate; Stop stops it.
   await page.getByRole("button", { name: "Play" }).click();
-  await page.waitForFunction(() => Number(document.querySelector("#frame").textContent) >= 3);
+  await page.waitForFunction(() => Number(document.querySelector("#frame").textContent) >= 5);
   await page.getByRole("button", { name: "Stop" }).click();
-  assert.ok((await api(studio, "GET", "/api/state")).time > 0);
+  assert.ok((await api(studio, "GET", "/api/state")).time > 2 * ticksPerFrame);
 
   // Exports download the writers' files.
   const [download] = await Promise.all([page.waitForEvent("download"),

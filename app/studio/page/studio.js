@@ -169,8 +169,11 @@
     const frame = ticksToFrame(state.time || 0);
     const slider = $("time");
     if (frame > Number(slider.max)) slider.max = String(Math.ceil(frame));
-    if (document.activeElement !== slider || !slider.dataset.dragging) slider.value = String(frame);
-    $("frame").textContent = formatFrame(frame);
+    // The slider a person holds shows where it is held.
+    if (!slider.dataset.held) {
+      slider.value = String(frame);
+      $("frame").textContent = formatFrame(frame);
+    }
     const anySelected = (state.nodes || []).some((n) => n.selected);
     $("delete").disabled = !anySelected;
   }
@@ -1069,8 +1072,31 @@
   }
 
   const slider = $("time");
-  slider.addEventListener("input", () => { $("frame").textContent = slider.value; });
-  slider.addEventListener("change", () => doVerb({ do: "time", frame: Number(slider.value) }));
+  // The slider scrubs: the frame it shows is asked for as it moves, the newest one only while
+  // an answer is awaited.
+  let scrubBusy = false, scrubFrame = null;
+  async function scrub() {
+    if (scrubBusy) return;
+    scrubBusy = true;
+    while (scrubFrame !== null) {
+      const frame = scrubFrame;
+      scrubFrame = null;
+      if (frame !== ticksToFrame(page.state ? page.state.time : 0)) await doVerb({ do: "time", frame });
+    }
+    scrubBusy = false;
+  }
+  slider.addEventListener("pointerdown", () => { slider.dataset.held = "true"; });
+  document.addEventListener("pointerup", () => {
+    if (!slider.dataset.held) return;
+    delete slider.dataset.held;
+    scrubFrame = Number(slider.value);
+    scrub();
+  });
+  slider.addEventListener("input", () => {
+    $("frame").textContent = slider.value;
+    scrubFrame = Number(slider.value);
+    scrub();
+  });
 
   $("play").addEventListener("click", () => (page.playing ? stop() : play()));
   function play() {
