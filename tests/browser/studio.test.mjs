@@ -319,7 +319,7 @@ async function tour(studio, page) {
 
   // Every control is named by its caption (a spinner by its edit field's), in the region of
   // its rollout named by the title; a closed rollout opens from its title.
-  const roles = { custbutton: "button", checkbox: "checkbox", combobox: "combobox", custedit: "spinbutton",
+  const roles = { button: "button", custbutton: "button", checkbox: "checkbox", combobox: "combobox", custedit: "spinbutton",
     listview: "listbox" };
   const state = await api(studio, "GET", "/api/state");
   let named = 0;
