@@ -41,7 +41,8 @@ class Server {
   // http://ADDRESS:PORT/?token=TOKEN
   std::string Url() const;
 
-  // Asks the server to stop (the page's Quit does too); Wait returns afterwards.
+  // Asks the server to stop (the page's Quit does too) and closes the studio's event feed
+  // for good; WaitStopped tells when it has.
   void Stop();
   // True once stopped; waits up to `timeout` for it.
   bool WaitStopped(std::chrono::milliseconds timeout);
