@@ -1226,13 +1226,18 @@
       else if (key === "y" || (key === "z" && e.shiftKey)) { e.preventDefault(); doVerb({ do: "redo" }); }
       return;
     }
+    // The viewport's keys are not taken from the command panel's controls: a Delete in the
+    // Shapes list must not delete the object.
     if (ctrl || e.altKey || typing(e.target)) return;
+    const inPanel = e.target instanceof Element && e.target.closest("#panel") !== null;
     if (key === "Escape") {
       if (page.creating || (page.state && page.state.pickMode > 0)) { e.preventDefault(); endPickOrCreate(); }
+    } else if (inPanel) {
+      return;
     } else if (key === "Delete") {
       e.preventDefault();
       deleteSelected();
-    } else if (key === "z" && !(e.target instanceof HTMLButtonElement && e.target.closest(".panel"))) {
+    } else if (key === "z") {
       zoomExtents();
     } else if (key === "c") {
       toggleCreate();
