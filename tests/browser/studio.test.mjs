@@ -25,6 +25,8 @@ const folders = [];
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
+  // A failure's screenshots are of the run that failed only.
+  for (const name of ["studio-failure.png", "studio-tour-failure.png"]) rmSync(path.join(artifacts, name), { force: true });
   browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox"] });
 });
 
