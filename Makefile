@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all deps build build-all build-asan test test-release test-asan bench demo fuzz clean
+.PHONY: all deps browser-deps build build-all build-asan test test-release test-asan bench demo fuzz clean
 
 all: build
 
@@ -15,6 +15,12 @@ build/release/CMakeCache.txt: | deps
 build/asan/CMakeCache.txt: | deps
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTRESSOR_SANITIZE=ON -DTRESSOR_BENCH=OFF
 
+# The browser tests' packages, exactly as their lock file names them.
+BROWSER_MODULES := tests/browser/node_modules/.package-lock.json
+$(BROWSER_MODULES): tests/browser/package-lock.json tests/browser/package.json | deps
+	cd tests/browser && npm ci --no-audit --no-fund
+browser-deps: $(BROWSER_MODULES)
+
 # The program and the libraries it links; build-all adds the tests and the benchmarks.
 build: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target tressor
@@ -25,11 +31,11 @@ build-all: deps build/release/CMakeCache.txt
 build-asan: deps build/asan/CMakeCache.txt
 	cmake --build build/asan -j $(JOBS)
 
-test-release: build-all
+test-release: build-all browser-deps
 	cd build/release && ctest --output-on-failure -j $(JOBS)
 
 # Sanitizer reports abort the test program, so any report fails the run.
-test-asan: build-asan
+test-asan: build-asan browser-deps
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 

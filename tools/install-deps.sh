@@ -6,6 +6,11 @@ set -euo pipefail
 
 packages=(g++ cmake make ninja-build googletest libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev libpugixml-dev libfmt-dev libcpp-httplib-dev pkg-config python3)
+# The studio's browser tests: a headless browser, and node with its package manager. A node
+# that comes with its own npm (packaged apart from Debian's) serves as it is.
+packages+=(chromium)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 if [ "${1:-}" = "fuzz" ]; then packages+=(clang-19 libclang-rt-19-dev llvm-19); fi
 
 missing=()
