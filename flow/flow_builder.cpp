@@ -74,12 +74,18 @@ void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierSh
       if (r.owned) delete r.spline;
       continue;
     }
-    output.AddSpline(new Spline3D(*r.spline));
     // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
     if (r.shapeIndex == selected)
       selectedCopies.AddSpline(new Spline3D(*r.spline));
     else if (r.isKey)
       keyCopies.AddSpline(new Spline3D(*r.spline));
+    // The output takes the copy's spline over; the record keeps pointing at it.
+    if (r.owned) {
+      output.AddSpline(r.spline);
+      r.owned = 0;
+    } else {
+      output.AddSpline(new Spline3D(*r.spline));
+    }
     if (kept != i) copies[kept] = r;
     ++kept;
   }

@@ -12,7 +12,9 @@
 // Ownership: the builder owns `flowPath` when `ownsPath` is set, the snapshot of every shape
 // record with `owned` set, both shape records of every section (each with its own snapshot),
 // and the spline of every copy with `owned` set. It never modifies or deletes what it takes
-// from the parameter snapshot. Every spline given to an output shape is a fresh copy.
+// from the parameter snapshot. Emission hands the spline of every owned copy to the output
+// shape (the record keeps pointing at it, no longer owning it); the two display shapes get
+// fresh copies.
 
 #include <optional>
 #include <vector>
