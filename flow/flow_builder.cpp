@@ -2,7 +2,9 @@
 
 #include "flow/flow_builder.h"
 
+#include <algorithm>
 #include <cassert>
+#include <limits>
 #include <memory>
 
 #include "host/scene/object.h"
@@ -33,7 +35,10 @@ void ZR_Flow_builder::Build(TimeValue t, BezierShape& output, TR_ParamReader* sn
   ShapeStage();
   if (!Admit(EstimateSections(*flowPath, shapes), ZR_Build_refusal::Sections)) return;
   SectionStage();
-  if (!Admit(EstimateCopies(*flowPath, shapes, sections), ZR_Build_refusal::Output)) return;
+  const ZR_Output_estimate estimate = EstimateCopies(*flowPath, shapes, sections);
+  if (!Admit(estimate, ZR_Build_refusal::Output)) return;
+  // The estimate's count bounds the copies made, and the budget took their records.
+  copies.Resize(static_cast<int>(std::min(estimate.copies, static_cast<double>(std::numeric_limits<int>::max()))));
   KeysAndMorphs();
   if (snapshot->current.modulationOn) {
     PlaceAll();

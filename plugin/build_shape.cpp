@@ -129,6 +129,7 @@ void Tressor::FillCopyTable(const ZR_Flow_builder& builder) {
   // One entry per copy, sorted by section, order, shape and spline.
   Matrix3 turn;
   turn.RotateY(kQuarterTurn);
+  shapeOrders.Resize(builder.copies.Count());
   for (int i = 0; i < builder.copies.Count(); ++i) {
     const ZR_Spline& r = builder.copies[i];
     ZR_Shape_Orders e;
