@@ -2,7 +2,9 @@
 
 #include "flow/flow_builder.h"
 
+#include <algorithm>
 #include <cassert>
+#include <limits>
 #include <memory>
 
 #include "host/scene/object.h"
@@ -33,11 +35,18 @@ void ZR_Flow_builder::Build(TimeValue t, BezierShape& output, TR_ParamReader* sn
   ShapeStage();
   if (!Admit(EstimateSections(*flowPath, shapes), ZR_Build_refusal::Sections)) return;
   SectionStage();
-  if (!Admit(EstimateCopies(*flowPath, shapes, sections), ZR_Build_refusal::Output)) return;
+  const ZR_Output_estimate estimate = EstimateCopies(*flowPath, shapes, sections);
+  if (!Admit(estimate, ZR_Build_refusal::Output)) return;
+  // The estimate's count bounds the copies made, and the budget took their records.
+  copies.Resize(static_cast<int>(std::min(estimate.copies, static_cast<double>(std::numeric_limits<int>::max()))));
   KeysAndMorphs();
-  PlaceAll();
-  if (snapshot->current.modulationOn) Modulate();
-  Emit(output, keyCopies, selectedCopies);
+  if (snapshot->current.modulationOn) {
+    PlaceAll();
+    Modulate();
+    Emit(output, keyCopies, selectedCopies);
+  } else {
+    PlaceAndEmit(output, keyCopies, selectedCopies);
+  }
 }
 
 void ZR_Flow_builder::BuildPathOnly(TimeValue t, BezierShape&, TR_ParamReader* snap, BezierShape&, BezierShape&) {
@@ -59,31 +68,56 @@ bool AllFinite(const Spline3D& s) {
 }  // namespace
 
 void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
-  const int selected = snapshot->current.selectedNode;
   int kept = 0;
   for (int i = 0; i < copies.Count(); ++i) {
-    ZR_Spline& r = copies[i];
-    assert(r.spline != nullptr);
-    r.spline->Transform(r.placement);
-    r.spline->ComputeBezPoints();
-    r.spline->InvalidateGeomCache();
-    // Non-finite parameters or geometry (NaN, overflow) make copies without a place in
-    // space. They are dropped here, table and all, so the output only ever holds finite
-    // points and spline i of the output stays copy i.
-    if (!AllFinite(*r.spline)) {
-      if (r.owned) delete r.spline;
-      continue;
-    }
-    output.AddSpline(new Spline3D(*r.spline));
-    // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
-    if (r.shapeIndex == selected)
-      selectedCopies.AddSpline(new Spline3D(*r.spline));
-    else if (r.isKey)
-      keyCopies.AddSpline(new Spline3D(*r.spline));
-    if (kept != i) copies[kept] = r;
+    if (!EmitCopy(copies[i], output, keyCopies, selectedCopies)) continue;
+    if (kept != i) copies[kept] = copies[i];
     ++kept;
   }
   copies.SetCount(kept);
+}
+
+void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
+  float heading = 0.0f;
+  int kept = 0;
+  for (int i = 0; i < copies.Count(); ++i) {
+    PlaceCopy(copies[i], heading);
+    if (!EmitCopy(copies[i], output, keyCopies, selectedCopies)) continue;
+    if (kept != i) copies[kept] = copies[i];
+    ++kept;
+  }
+  copies.SetCount(kept);
+}
+
+bool ZR_Flow_builder::EmitCopy(ZR_Spline& r, BezierShape& output, BezierShape& keyCopies,
+                               BezierShape& selectedCopies) {
+  const int selected = snapshot->current.selectedNode;
+  assert(r.spline != nullptr);
+  r.spline->Transform(r.placement);
+  r.spline->ComputeBezPoints();
+  r.spline->InvalidateGeomCache();
+  // Non-finite parameters or geometry (NaN, overflow) make copies without a place in
+  // space. They are dropped here, table and all, so the output only ever holds finite
+  // points and spline i of the output stays copy i.
+  if (!AllFinite(*r.spline)) {
+    if (r.owned) delete r.spline;
+    r.spline = nullptr;
+    r.owned = 0;
+    return false;
+  }
+  // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
+  if (r.shapeIndex == selected)
+    selectedCopies.AddSpline(new Spline3D(*r.spline));
+  else if (r.isKey)
+    keyCopies.AddSpline(new Spline3D(*r.spline));
+  // The output takes the copy's spline over; the record keeps pointing at it.
+  if (r.owned) {
+    output.AddSpline(r.spline);
+    r.owned = 0;
+  } else {
+    output.AddSpline(new Spline3D(*r.spline));
+  }
+  return true;
 }
 
 void ZR_Flow_builder::Destroy() {

@@ -12,7 +12,9 @@
 // Ownership: the builder owns `flowPath` when `ownsPath` is set, the snapshot of every shape
 // record with `owned` set, both shape records of every section (each with its own snapshot),
 // and the spline of every copy with `owned` set. It never modifies or deletes what it takes
-// from the parameter snapshot. Every spline given to an output shape is a fresh copy.
+// from the parameter snapshot. Emission hands the spline of every owned copy to the output
+// shape (the record keeps pointing at it, no longer owning it); the two display shapes get
+// fresh copies.
 
 #include <optional>
 #include <vector>
@@ -61,6 +63,9 @@ class ZR_Flow_builder {
   void PlaceAll();
   void Modulate();
   void Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
+  // PlaceAll and Emit in one pass over the copies, for a build without modulation between
+  // them: each copy is emitted while its knots are still at hand.
+  void PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
 
   // Fills segment, segmentPosition, point and tangent of a record whose pathSpline and
   // position are set. False when the path spline has no segment of non-zero length: such a
@@ -85,6 +90,10 @@ class ZR_Flow_builder {
   // Appends `r` (which must hold a spline) when it can be located, handing the spline to the
   // table; deletes the spline otherwise. Returns the appended element or null.
   ZR_Spline* AppendLocated(ZR_Spline& r);
+  // One copy's placement (`heading` carries the last non-vertical heading from copy to
+  // copy) and its emission: false when the copy was dropped, its spline deleted.
+  void PlaceCopy(ZR_Spline& r, float& heading);
+  bool EmitCopy(ZR_Spline& r, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
   // The section stage's steps for one path spline of length L: the shapes' positions on it,
   // and the sections between consecutive shapes, appended with their ends' own snapshots.
   std::vector<float> ShapePositions(float L) const;

@@ -10,10 +10,12 @@
 // Arithmetic is single precision except where a step says otherwise; powers are powf.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "flow/flow_builder.h"
 #include "host/base/numeric.h"
@@ -91,17 +93,29 @@ SplineKnot BlendKnot(const SplineKnot& k1, const SplineKnot& k2, float w) {
   return SplineKnot(p, p + in1 + (in2 - in1) * w, p + out1 + (out2 - out1) * w);
 }
 
-// One morph: knot j of the walked spline blended with the partner's knot j × ratio, rounded
-// up and kept inside the partner. Empty when either spline has no knot.
-std::unique_ptr<Spline3D> BlendSplines(const WorkingPair& w, float ratio, float weight, bool closed) {
-  auto morph = std::make_unique<Spline3D>(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
+// The partner of every walked knot: knot j is paired with the partner's knot j × ratio,
+// rounded up and kept inside the partner. Empty when either spline has no knot. The same for
+// every morph of a pair that uses the same ratio, so it is made once.
+std::vector<int> PartnerIndexes(const WorkingPair& w, float ratio) {
+  std::vector<int> map;
   const int walked = w.walked.KnotCount(), partner = w.partner.KnotCount();
-  if (walked > 0 && partner > 0) {
-    morph->Reserve(walked);
-    for (int j = 0; j < walked; ++j) {
-      const int q = std::clamp(TruncToInt(std::ceil(static_cast<float>(j) * ratio)), 0, partner - 1);
-      morph->AddKnot(BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(q), weight), -1);
-    }
+  if (walked == 0 || partner == 0) return map;
+  map.reserve(static_cast<size_t>(walked));
+  for (int j = 0; j < walked; ++j)
+    map.push_back(std::clamp(TruncToInt(std::ceil(static_cast<float>(j) * ratio)), 0, partner - 1));
+  return map;
+}
+
+// One morph: knot j of the walked spline blended with its partner (`partners`, from
+// PartnerIndexes). Empty when either spline has no knot.
+std::unique_ptr<Spline3D> BlendSplines(const WorkingPair& w, const std::vector<int>& partners, float weight,
+                                       bool closed) {
+  auto morph = std::make_unique<Spline3D>(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
+  if (!partners.empty()) {
+    assert(static_cast<int>(partners.size()) == w.walked.KnotCount());
+    morph->Reserve(static_cast<int>(partners.size()));
+    for (int j = 0; j < static_cast<int>(partners.size()); ++j)
+      morph->AddKnot(BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(partners[static_cast<size_t>(j)]), weight), -1);
   }
   morph->SetClosed(closed ? 1 : 0);
   return morph;
@@ -161,11 +175,13 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   const float firstRatio = KnotRatio(w);
   if (MixedClosure(w)) OpenTheClosedOne(w);
   const float ratio = KnotRatio(w);
+  const std::vector<int> firstPartners = PartnerIndexes(w, firstRatio);
+  const std::vector<int> partners = ratio == firstRatio ? firstPartners : PartnerIndexes(w, ratio);
 
   for (int k = 0; k < N; ++k) {
     const float place = static_cast<float>(w.reversed ? N - k : k + 1) / static_cast<float>(N + 1);
     ZR_Spline r = MorphRecord(sec, section, pair, k);
-    r.spline = BlendSplines(w, k == 0 ? firstRatio : ratio, BlendWeight(profile, place), closed).release();
+    r.spline = BlendSplines(w, k == 0 ? firstPartners : partners, BlendWeight(profile, place), closed).release();
     ZR_Spline* appended = AppendLocated(r);  // takes the spline over
     if (appended != nullptr) BlendVectors(*appended, profile, from, to, k, N, section % 2 != 0);
   }

@@ -19,8 +19,8 @@ namespace {
 
 constexpr double kMallocOverhead = 16.0;  // per heap block
 constexpr double kTableGrowth = 1.5;      // a table grown by appending holds this much on average
-// Morph splines are appended knot by knot: their knot storage grows like a table.
-constexpr double kMorphKnotGrowth = kTableGrowth;
+// Morph splines reserve their knots before they are appended: no growth.
+constexpr double kMorphKnotGrowth = 1.0;
 // One entry of the caller's sorted copy table: two matrices and a few indexes.
 constexpr double kCallerPerCopy = 128.0;
 
@@ -64,9 +64,9 @@ struct Tally {
   void Add(double copies, double knotsEach, double knotBuilderGrowth) {
     e.copies += copies;
     e.knots += copies * knotsEach;
-    // The builder's copy, the output's and the display shape's.
-    const double perCopy = sizeof(ZR_Spline) * kTableGrowth + kCallerPerCopy + 3.0 * SplineBytes(0.0);
-    const double perKnot = sizeof(SplineKnot) * (knotBuilderGrowth + 2.0) + 0.5;
+    // The builder's copy, which the output takes over, and the display shape's.
+    const double perCopy = sizeof(ZR_Spline) * kTableGrowth + kCallerPerCopy + 2.0 * SplineBytes(0.0);
+    const double perKnot = sizeof(SplineKnot) * (knotBuilderGrowth + 1.0) + 0.5;
     e.bytes += copies * (perCopy + knotsEach * perKnot);
   }
   void AddKeys(const ZR_Shape_for_flow* rec) {

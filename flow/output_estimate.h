@@ -3,8 +3,8 @@
 //
 // Two moments: before the section stage, the cost of the sections themselves (every section
 // end carries its own snapshot of a shape) and of the path's length tables; after it, that
-// plus every copy the sections will make. A copy is counted once in the builder, once in
-// the output shape and once in a display shape, with the records that go with it (its
+// plus every copy the sections will make. A copy is counted once in the builder (the output
+// shape takes that spline over) and once in a display shape, with the records that go with it (its
 // ZR_Spline, the sorted copy table, the output's selection sets). Counts are upper bounds:
 // a morph is counted with the knots of the larger spline of its pair, plus the knot that
 // opening a closed spline adds, and copies that cannot be placed are counted too.

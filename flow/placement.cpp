@@ -91,30 +91,30 @@ void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
 }
 
 void ZR_Flow_builder::PlaceAll() {
-  const ZR_flow_values& v = snapshot->current;
   float heading = 0.0f;
+  for (int i = 0; i < copies.Count(); ++i) PlaceCopy(copies[i], heading);
+}
+
+void ZR_Flow_builder::PlaceCopy(ZR_Spline& r, float& heading) {
+  const ZR_flow_values& v = snapshot->current;
   const int axisCode = v.path.valid ? v.pathAxis : 2;
+  assert(r.spline != nullptr);  // every copy holds its spline
+  Frame(r, v.orientationType, heading, 0.0f);
+  if (v.transformSources) return;  // the sources carry their transforms already
 
-  for (int i = 0; i < copies.Count(); ++i) {
-    ZR_Spline& r = copies[i];
-    assert(r.spline != nullptr);  // every copy holds its spline
-    Frame(r, v.orientationType, heading, 0.0f);
-    if (v.transformSources) continue;  // the sources carry their transforms already
-
-    r.rotationMatrix.IdentityMatrix();
-    const float x = Radians(r.rotation.x), y = Radians(r.rotation.y), z = Radians(r.rotation.z);
-    if (axisCode == 0) {
-      const float a[3] = {z, y, x};
-      EulerToMatrix(a, r.rotationMatrix, EULER_YZX);
-    } else if (axisCode == 1) {
-      const float a[3] = {y, z, x};
-      EulerToMatrix(a, r.rotationMatrix, EULER_ZYX);
-    } else if (axisCode == 2) {
-      const float a[3] = {x, y, z};
-      EulerToMatrix(a, r.rotationMatrix, EULER_XYZ);
-    }
-    r.spline->Transform(TransMatrix(r.alignOffset));
-    r.spline->Transform(r.rotationMatrix);
-    r.spline->Transform(TransMatrix(r.offsetVector));
+  r.rotationMatrix.IdentityMatrix();
+  const float x = Radians(r.rotation.x), y = Radians(r.rotation.y), z = Radians(r.rotation.z);
+  if (axisCode == 0) {
+    const float a[3] = {z, y, x};
+    EulerToMatrix(a, r.rotationMatrix, EULER_YZX);
+  } else if (axisCode == 1) {
+    const float a[3] = {y, z, x};
+    EulerToMatrix(a, r.rotationMatrix, EULER_ZYX);
+  } else if (axisCode == 2) {
+    const float a[3] = {x, y, z};
+    EulerToMatrix(a, r.rotationMatrix, EULER_XYZ);
   }
+  r.spline->Transform(TransMatrix(r.alignOffset));
+  r.spline->Transform(r.rotationMatrix);
+  r.spline->Transform(TransMatrix(r.offsetVector));
 }

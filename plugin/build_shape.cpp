@@ -65,7 +65,7 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   RunFlow(t, out, builder);
   FillCopyTable(builder);
   KeepGeneratedPath(builder);
-  MakeBoundsShape(out, builder);
+  KeepPathBounds(out, builder);
   FinishBuild(t);
 }
 
@@ -93,7 +93,7 @@ bool Tressor::RefusedByBudget(TimeValue t, BezierShape& out) {
   if (!buildRefusal) return false;
   rebuildPending = true;
   shapeOrders.ZeroCount();
-  for (BezierShape* b : {&out, &keyCopies, &selectedCopies}) b->NewShape();
+  for (BezierShape* b : {&out, &keyCopies, &selectedCopies, &pathBounds}) b->NewShape();
   ivalid = NEVER;
   AlignToPath(t);  // also closes the object's pending undo step, as every build does
   NotifyDependents(FOREVER, PART_GEOM, REFMSG_CHANGE);
@@ -109,6 +109,7 @@ void Tressor::RefreshSnapshot(TimeValue t) {
 void Tressor::EmptyOutputs(BezierShape& out) {
   shapeOrders.ZeroCount();
   out.NewShape();
+  pathBounds.NewShape();
   keyCopies.CopyShapeDataFrom(out);
   keyCopies.NewShape();
   selectedCopies.CopyShapeDataFrom(out);
@@ -128,6 +129,7 @@ void Tressor::FillCopyTable(const ZR_Flow_builder& builder) {
   // One entry per copy, sorted by section, order, shape and spline.
   Matrix3 turn;
   turn.RotateY(kQuarterTurn);
+  shapeOrders.Resize(builder.copies.Count());
   for (int i = 0; i < builder.copies.Count(); ++i) {
     const ZR_Spline& r = builder.copies[i];
     ZR_Shape_Orders e;
@@ -157,17 +159,18 @@ void Tressor::KeepGeneratedPath(const ZR_Flow_builder& builder) {
     pathShape->shape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(0)));
 }
 
-void Tressor::MakeBoundsShape(BezierShape& out, const ZR_Flow_builder& builder) {
-  // The output with the path's splines, whose box the object's bounds are.
+void Tressor::KeepPathBounds(BezierShape& out, const ZR_Flow_builder& builder) {
+  // The object's bounds are the box of the output and the path's splines; the output is not
+  // copied for it, only the path.
   out.UpdateSels();
   out.InvalidateGeomCache();
-  boundsShape.NewShape();
-  boundsShape.CopyShapeDataFrom(out);
+  pathBounds.NewShape();
+  pathBounds.interp = out.interp;
   if (builder.flowPath != nullptr)
     for (int i = 0; i < builder.flowPath->SplineCount(); ++i)
-      boundsShape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(i)));
-  boundsShape.UpdateSels();
-  boundsShape.InvalidateGeomCache();
+      pathBounds.AddSpline(new Spline3D(*builder.flowPath->GetSpline(i)));
+  pathBounds.UpdateSels();
+  pathBounds.InvalidateGeomCache();
 }
 
 void Tressor::FinishBuild(TimeValue t) {

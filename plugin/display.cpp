@@ -28,6 +28,14 @@ Color WireColor(const INode& node) {
   return Color{(w & 0xFF) / 255.0f, ((w >> 8) & 0xFF) / 255.0f, ((w >> 16) & 0xFF) / 255.0f};
 }
 
+// The box of the curves of two shapes under tm (identity when null); replaces `box`.
+void BoundsOf(const BezierShape& a, const BezierShape& b, Box3& box, const Matrix3* tm) {
+  a.GetBoundingBox(box, tm);
+  Box3 more;
+  b.GetBoundingBox(more, tm);
+  box += more;
+}
+
 }  // namespace
 
 Box3 Tressor::IconBox() const {
@@ -119,14 +127,20 @@ int Tressor::HitTest(TimeValue t, INode* node, int type, int crossing, int, IPoi
   int result = gw->checkHitCode() ? 1 : 0;
   if (!result) {
     gw->clearHitCode();
-    result = SelectShape(boundsShape, gw, gw->getMaterial(), &region, false) ? 1 : 0;
+    result = SelectShape(shape, gw, gw->getMaterial(), &region, false) ||
+                     SelectShape(pathBounds, gw, gw->getMaterial(), &region, false)
+                 ? 1
+                 : 0;
   }
   gw->setRndLimits(saved);
   return result;
 }
 
 void Tressor::GetDeformBBox(TimeValue t, Box3& box, const Matrix3* tm, bool useSel) {
-  boundsShape.GetDeformBBox(t, box, tm, useSel);
+  shape.GetDeformBBox(t, box, tm, useSel);
+  Box3 path;
+  pathBounds.GetDeformBBox(t, path, tm, useSel);
+  box += path;
   if (box.IsEmpty() || shape.SplineCount() == 0) {
     const Box3 icon = IconBox();
     box.Init();
@@ -137,7 +151,7 @@ void Tressor::GetDeformBBox(TimeValue t, Box3& box, const Matrix3* tm, bool useS
 
 void Tressor::GetLocalBoundBox(TimeValue, INode* node, ViewExp*, Box3& box) {
   SetOwnNode(node);
-  boundsShape.GetBoundingBox(box);
+  BoundsOf(shape, pathBounds, box, nullptr);
   int vertices = 0;
   for (int i = 0; i < shape.SplineCount(); ++i) vertices += shape.GetSpline(i)->KnotCount();
   if (box.IsEmpty() || vertices == 0) box = IconBox();
@@ -149,7 +163,7 @@ void Tressor::GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box
   if (vpt == nullptr || !vpt->IsAlive() || node == nullptr) return;
   const Matrix3 tm = node->GetObjectTM(t);
   if (shape.SplineCount() > 0) {
-    boundsShape.GetBoundingBox(box, &tm);
+    BoundsOf(shape, pathBounds, box, &tm);
     return;
   }
   if (reader != nullptr) {

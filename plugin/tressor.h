@@ -135,7 +135,10 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   std::unique_ptr<TR_ParamReader> reader;
   bool readyForDisplay = false;
   IParamBlock2* pblock2 = nullptr;
-  BezierShape keyCopies, selectedCopies, boundsShape;
+  BezierShape keyCopies, selectedCopies;
+  // The path's splines at the last build, with the output's interpolation settings: with the
+  // output (`shape`) they make the object's bounds and what picks it.
+  BezierShape pathBounds;
   // Set when the last build made nothing because its output would not fit in the host's
   // memory budget; cleared by the next build.
   std::optional<ZR_Build_refusal> buildRefusal;
@@ -157,7 +160,7 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   void RunFlow(TimeValue t, BezierShape& out, ZR_Flow_builder& builder);
   void FillCopyTable(const ZR_Flow_builder& builder);
   void KeepGeneratedPath(const ZR_Flow_builder& builder);
-  void MakeBoundsShape(BezierShape& out, const ZR_Flow_builder& builder);
+  void KeepPathBounds(BezierShape& out, const ZR_Flow_builder& builder);
   void FinishBuild(TimeValue t);
 
   void RegisterHandlers();

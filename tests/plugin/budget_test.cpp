@@ -121,7 +121,8 @@ TEST_F(Budget, ARefusedBuildLeavesAnEmptyOutputAndItsReason) {
   ASSERT_TRUE(obj->buildRefusal.has_value());
   EXPECT_EQ(obj->buildRefusal->stage, ZR_Build_refusal::Output);
   EXPECT_NEAR(obj->buildRefusal->needed.copies, 300 * 1001, 300 * 2);  // keys and morphs of 300 splines
-  EXPECT_GT(obj->buildRefusal->needed.Bytes(), uint64_t{1} << 32);
+  // At least the knots of the output and of its display copies.
+  EXPECT_GT(obj->buildRefusal->needed.Bytes(), 2.0 * 300 * 1001 * 100 * sizeof(SplineKnot));
   EXPECT_EQ(TheMemoryBudget().Reserved(), obj->inputsReservation.Bytes());
 
   obj->pblock2->SetValue(pb_Density, 0, 10.0f);

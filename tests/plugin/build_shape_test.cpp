@@ -34,7 +34,7 @@ TEST_F(Scene2, EvaluationBuildsTheFlowAndTheDisplayShapes) {
   // Path 200 long, two shapes: keys of A (1), 7 morphs of 2 pairs, keys of B (2).
   EXPECT_EQ(out.SplineCount(), 1 + 7 * 2 + 2);
   EXPECT_EQ(t->shapeOrders.Count(), out.SplineCount());
-  EXPECT_EQ(t->boundsShape.SplineCount(), out.SplineCount() + 1);  // and the path
+  EXPECT_EQ(t->pathBounds.SplineCount(), 1);  // the path, beside the output
   EXPECT_EQ(t->evalInstant, Interval(0, 0));
   EXPECT_EQ(t->ObjectValidity(960), Interval(0, 0));
   // The last source is selected after the appends: its keys are red, the first's green.
@@ -99,7 +99,7 @@ TEST_F(Scene2, FlowOffKeepsOnlyThePath) {
   const BezierShape& out = Evaluate(node);
   EXPECT_EQ(out.SplineCount(), 0);
   EXPECT_EQ(t->shapeOrders.Count(), 0);
-  EXPECT_EQ(t->boundsShape.SplineCount(), 1);
+  EXPECT_EQ(t->pathBounds.SplineCount(), 1);
 }
 
 TEST_F(Scene2, WithoutAPathNodeTheGeneratedPathIsKept) {

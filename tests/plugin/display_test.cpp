@@ -1,5 +1,6 @@
 // Display, picking, bounding boxes and creation with the mouse, through a viewport.
 
+#include "host/base/memory_budget.h"
 #include "host/graphics/graphics_window.h"
 #include "host/graphics/hit_region.h"
 #include "host/graphics/viewport.h"
@@ -72,6 +73,30 @@ TEST_F(Display, CopiesHideTheIconButItsPlaceStillPicks) {
   ASSERT_NE(copy, nullptr);
   IPoint2 onCopy = Screen(vp, copy->points[0]);
   EXPECT_TRUE(t->HitTest(0, node, POINT_RGN, 0, 0, &onCopy, &vp));
+}
+
+// A rebuild that makes nothing (the memory budget refuses it) leaves nothing of the last
+// output that picks the object where its copies were.
+TEST_F(Display, NoCopyPicksOnceARebuildMadeNothing) {
+  INode* node = nullptr;
+  Tressor* t = NewTressor(L"T", &node);
+  t->iconSize = 0.0f;  // the icon's place, which always picks, stays off the copies
+  Append(t, SplineNode(L"A", {kSquare}));
+  Append(t, SplineNode(L"B", {kSquare}, Point3(100, 0, 0)));
+  t->pblock2->SetValue(pb_path, 0, SplineNode(L"P", {Poly({{0, 100, 0}, {100, 100, 0}})}));
+  Evaluate(node);
+  ASSERT_GT(t->shape.SplineCount(), 0);
+  ViewExp vp;
+  IPoint2 onCopy = Screen(vp, t->shape.GetSpline(0)->GetKnotPoint(0));
+  EXPECT_TRUE(t->HitTest(0, node, POINT_RGN, 0, 0, &onCopy, &vp));
+
+  TheMemoryBudget().SetLimit(1);
+  t->pblock2->SetValue(pb_Density, 0, 20.0f);  // asks for a rebuild
+  Evaluate(node);
+  TheMemoryBudget().SetLimit(DefaultMemoryLimit());
+  ASSERT_TRUE(t->buildRefusal.has_value());
+  EXPECT_EQ(t->shape.SplineCount(), 0);
+  EXPECT_FALSE(t->HitTest(0, node, POINT_RGN, 0, 0, &onCopy, &vp));
 }
 
 TEST_F(Display, RenderMeshesForTheCopiesLinesForThePath) {
