@@ -29,6 +29,7 @@
 #include "host/geometry/matrix3.h"
 #include "host/geometry/mesh.h"
 #include "host/geometry/point3.h"
+#include "host/geometry/poly_shape.h"
 #include "host/graphics/graphics_types.h"
 #include "host/graphics/hit_region.h"
 
@@ -90,6 +91,8 @@ class GraphicsWindow {
   void endSegments();
   // `count` points of `pts`; a count below 1 draws nothing.
   void polyline(int count, const Point3* pts, bool closed);
+  // The same, with the points of an interpolated line.
+  void polyline(int count, const PolyPt* pts, bool closed);
   // Faces whose indexes fall outside the mesh's vertices are skipped. The mesh is recorded
   // with mat's diffuse colour; the current material is left alone.
   void renderMesh(const Mesh& m, const Material& mat);
@@ -131,7 +134,14 @@ class GraphicsWindow {
   bool Picking() const { return (limits_ & GW_PICK) != 0; }
   // Records `d`, or in pick mode tests it against the region.
   void Emit(Drawn&& d);
-  void Test(const Drawn& d);
+  void Test(Drawn::Kind kind, const std::vector<Point3>& points, bool closed);
+  // False when no part of these world points can touch the region: the screen box of
+  // their bounding box lies wholly outside the region's box (a quick rejection, before
+  // every point is projected).
+  bool MayTouchRegion(const std::vector<Point3>& points) const;
+  // A polyline of `count` points, the i-th at point(i) in object space.
+  template <class PointAt>
+  void Polyline(int count, PointAt point, bool closed);
 
   Matrix3 tm_;
   Material material_;
@@ -143,6 +153,9 @@ class GraphicsWindow {
   bool segmentsOpen_ = false;
   std::vector<Point3> segments_;  // world points of the open segment list
   std::vector<Drawn> drawn_;
+  std::vector<Point3> picked_;  // the world points of the primitive tested in pick mode
+  std::vector<Point2> screen_;  // and their screen points
+  std::vector<bool> front_;     // and whether each lies in front of the eye
   Matrix3 worldToView_, viewToWorld_;
   bool perspective_ = false;
   float zoom_ = 1.0f;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/geometry/poly_shape.h"
 #include "host/graphics/hit_region.h"
 #include "host/interface/core_interface.h"
 #include "host/scene/evaluation_error.h"
@@ -25,8 +26,7 @@ constexpr size_t kMaxClickPoints = 64;
 // What a node draws in the viewport, in world space: its shape's lines, a mesh's vertices,
 // or (without either) a marker at its position.
 struct Geometry {
-  std::vector<std::vector<Point3>> lines;
-  std::vector<bool> closed;
+  std::vector<PolyLine> lines;  // none empty
   std::vector<Point3> points;
 };
 
@@ -42,12 +42,11 @@ Geometry GeometryOf(INode& n, TimeValue t) {
   if (auto* shape = dynamic_cast<ShapeObject*>(obj)) {
     PolyShape ps;
     shape->MakePolyShape(t, ps);
-    for (const PolyLine& line : ps.lines) {
-      if (line.pts.empty()) continue;
-      std::vector<Point3>& pts = g.lines.emplace_back();
-      for (const PolyPt& p : line.pts) pts.push_back(p.p * tm);
-      g.closed.push_back(line.closed);
-    }
+    // The lines are carried into the world where they are.
+    std::erase_if(ps.lines, [](const PolyLine& line) { return line.pts.empty(); });
+    for (PolyLine& line : ps.lines)
+      for (PolyPt& p : line.pts) p.p = p.p * tm;
+    g.lines = std::move(ps.lines);
   } else if (auto* mesh = dynamic_cast<MeshObject*>(obj)) {
     for (const Point3& v : mesh->verts) g.points.push_back(v * tm);
   }
@@ -72,9 +71,7 @@ Hit TestAt(GraphicsWindow& gw, const Geometry& g, IPoint2 pt) {
   gw.setTransform(Matrix3());
   gw.setHitRegion(&hr);
   gw.clearHitCode();
-  assert(g.closed.size() == g.lines.size() && "each line has its closed flag");
-  for (size_t i = 0; i < g.lines.size(); ++i)
-    gw.polyline(static_cast<int>(g.lines[i].size()), g.lines[i].data(), g.closed[i]);
+  for (const PolyLine& line : g.lines) gw.polyline(line.numPts(), line.pts.data(), line.closed);
   for (const Point3& p : g.points) gw.marker(p, 0);
   const Hit h{gw.checkHitCode(), gw.getHitDistance()};
   gw.setRndLimits(limits);
@@ -95,10 +92,10 @@ std::vector<uint32_t> PickableHandles(const Scene& s) {
 // middles of their segments, then its markers; evenly thinned to at most kMaxClickPoints.
 std::vector<Point3> ClickCandidates(const Geometry& g) {
   std::vector<Point3> all;
-  for (const auto& line : g.lines)
-    for (size_t i = 0; i < line.size(); ++i) {
-      all.push_back(line[i]);
-      if (i + 1 < line.size()) all.push_back((line[i] + line[i + 1]) * 0.5f);
+  for (const PolyLine& line : g.lines)
+    for (size_t i = 0; i < line.pts.size(); ++i) {
+      all.push_back(line.pts[i].p);
+      if (i + 1 < line.pts.size()) all.push_back((line.pts[i].p + line.pts[i + 1].p) * 0.5f);
     }
   all.insert(all.end(), g.points.begin(), g.points.end());
   if (all.size() <= kMaxClickPoints) return all;
