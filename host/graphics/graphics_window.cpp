@@ -108,12 +108,18 @@ void GraphicsWindow::Emit(Drawn&& d) {
   drawn_.push_back(std::move(d));
 }
 
-bool GraphicsWindow::MayTouchRegion(const std::vector<Point3>& points) const {
-  Box3 box;
-  for (const Point3& p : points) box += p;
+bool GraphicsWindow::mayTouchRegion(const Box3& world) const {
+  if (!hasRegion_ || world.IsEmpty()) return true;
+  Box3 box = world;
   if (!(std::isfinite(box.pmin.x) && std::isfinite(box.pmin.y) && std::isfinite(box.pmin.z) &&
         std::isfinite(box.pmax.x) && std::isfinite(box.pmax.y) && std::isfinite(box.pmax.z)))
     return true;
+  // Room for the rounding of points computed within the box (and of their transforms).
+  const float largest = std::max({std::fabs(box.pmin.x), std::fabs(box.pmin.y), std::fabs(box.pmin.z),
+                                  std::fabs(box.pmax.x), std::fabs(box.pmax.y), std::fabs(box.pmax.z)});
+  const float pad = 1e-5f * largest + 1e-6f;
+  box.pmin -= Point3(pad, pad, pad);
+  box.pmax += Point3(pad, pad, pad);
   // In a perspective view the box must lie in front of the eye, where the projection of
   // every point inside it lies within that of its corners.
   float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
@@ -161,7 +167,13 @@ bool GraphicsWindow::MayTouchRegion(const std::vector<Point3>& points) const {
 
 void GraphicsWindow::Test(Drawn::Kind kind, const std::vector<Point3>& points, bool closed) {
   assert(!points.empty() && "Emit drops drawings without points");
-  if (!MayTouchRegion(points)) return;
+  Box3 box;
+  bool finite = true;
+  for (const Point3& p : points) {
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    box += p;
+  }
+  if (finite && !mayTouchRegion(box)) return;
   RegionTest test(region_);
   // Parts with a point not in front of the eye are left out.
   std::vector<Point2>& s = screen_;

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/geometry/box3.h"
 #include "host/geometry/matrix3.h"
 #include "host/geometry/mesh.h"
 #include "host/geometry/point3.h"
@@ -81,6 +82,11 @@ class GraphicsWindow {
   // Screen pixels from the region to the closest hit since clearHitCode; the largest float
   // when nothing was hit.
   float getHitDistance() const { return hitDistance_; }
+  // False when nothing drawn within this world box can hit the region: the box, seen on
+  // the screen, lies wholly outside the region's own box (a quick rejection, for a caller
+  // that knows where a primitive lies before it makes its points). True without a region,
+  // for a box that is not finite, and for one not wholly in front of the eye.
+  bool mayTouchRegion(const Box3& world) const;
 
   void marker(const Point3& p, int type);
   // A segment list: segments between startSegments and endSegments form one primitive.
@@ -135,10 +141,6 @@ class GraphicsWindow {
   // Records `d`, or in pick mode tests it against the region.
   void Emit(Drawn&& d);
   void Test(Drawn::Kind kind, const std::vector<Point3>& points, bool closed);
-  // False when no part of these world points can touch the region: the screen box of
-  // their bounding box lies wholly outside the region's box (a quick rejection, before
-  // every point is projected).
-  bool MayTouchRegion(const std::vector<Point3>& points) const;
   // A polyline of `count` points, the i-th at point(i) in object space.
   template <class PointAt>
   void Polyline(int count, PointAt point, bool closed);

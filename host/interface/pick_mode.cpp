@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +82,63 @@ Hit TestAt(GraphicsWindow& gw, const Geometry& g, IPoint2 pt) {
   return h;
 }
 
+// Whether the node is drawn within reach of pt, as TestAt(gw, GeometryOf(n, t), pt) tells,
+// interpolating only the splines whose control points, seen on the screen, come near pt: a
+// curve lies within the box of its control points, and the line of a spline far from pt
+// can hit nothing.
+Hit TestNodeAt(GraphicsWindow& gw, INode& n, TimeValue t, IPoint2 pt) {
+  const ShapeObject* shape = nullptr;
+  try {
+    shape = dynamic_cast<ShapeObject*>(n.EvalWorldState(t).obj);
+  } catch (const EvaluationError&) {
+  }
+  InterpSettings settings;
+  const BezierShape* splines = shape != nullptr ? shape->SplinesToInterpolate(t, settings) : nullptr;
+  if (splines == nullptr) return TestAt(gw, GeometryOf(n, t), pt);
+  const Matrix3 tm = n.GetObjectTM(t);
+
+  const int limits = gw.getRndLimits();
+  const Matrix3 saved = gw.getTransform();
+  const HitRegion* had = gw.getHitRegion();
+  const HitRegion previous = had != nullptr ? *had : HitRegion();
+  HitRegion hr;
+  MakeHitRegion(hr, POINT_RGN, 0, kPickEpsilon, &pt);
+  gw.setRndLimits(limits | GW_PICK);
+  gw.setTransform(Matrix3());
+  gw.setHitRegion(&hr);
+  gw.clearHitCode();
+  bool anyLine = false;
+  PolyLine line;
+  for (int i = 0; i < splines->SplineCount(); ++i) {
+    const Spline3D& s = *splines->GetSpline(i);
+    if (s.KnotCount() == 0) continue;  // an empty line, drawn as nothing
+    anyLine = true;
+    Box3 box;
+    bool finite = true;
+    auto add = [&](const Point3& p) {
+      const Point3 w = p * tm;
+      finite = finite && std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z);
+      box += w;
+    };
+    for (int k = 0; k < s.KnotCount(); ++k) add(s.GetKnotPoint(k));
+    for (int seg = 0; seg < s.Segments(); ++seg) {
+      const BezierSegment b = s.GetSegment(seg);
+      for (const Point3& p : {b.p0, b.p1, b.p2, b.p3}) add(p);
+    }
+    if (finite && !gw.mayTouchRegion(box)) continue;
+    InterpolateSpline(s, settings, line);
+    for (PolyPt& p : line.pts) p.p = p.p * tm;
+    gw.polyline(line.numPts(), line.pts.data(), line.closed);
+  }
+  if (!anyLine) gw.marker(n.GetNodeTM(t).GetTrans(), 0);
+  const Hit h{gw.checkHitCode(), gw.getHitDistance()};
+  gw.setRndLimits(limits);
+  gw.setTransform(saved);
+  gw.setHitRegion(had != nullptr ? &previous : nullptr);
+  gw.clearHitCode();
+  return h;
+}
+
 std::vector<uint32_t> PickableHandles(const Scene& s) {
   std::vector<uint32_t> out;
   for (int i = 0; i < s.NodeCount(); ++i)
@@ -143,7 +201,7 @@ INode* Interface::PickNode(HWND, IPoint2 pt, PickNodeCallback* filter) {
   for (uint32_t h : PickableHandles(scene_)) {
     INode* n = scene_.GetINodeByHandle(h);
     if (n == nullptr) continue;
-    const Hit hit = TestAt(gw, GeometryOf(*n, time_), pt);
+    const Hit hit = TestNodeAt(gw, *n, time_, pt);
     if (!hit.hit || (best != nullptr && hit.distance >= bestDistance)) continue;
     if (filter != nullptr && !filter->Filter(n)) continue;
     best = nullptr;

@@ -93,6 +93,12 @@ void SimpleSpline::MakePolyShape(TimeValue t, PolyShape& out, int steps, bool op
   shape.MakePolyShape(out, steps, optimize);
 }
 
+const BezierShape* SimpleSpline::SplinesToInterpolate(TimeValue t, InterpSettings& settings) const {
+  const_cast<SimpleSpline*>(this)->UpdateShape(t);
+  settings = shape.interp;
+  return &shape;
+}
+
 bool SimpleSpline::CanConvertToType(Class_ID id) const { return id == SPLINESHAPE_CLASS_ID || id == ClassID(); }
 
 Object* SimpleSpline::ConvertToType(TimeValue t, Class_ID id) {
