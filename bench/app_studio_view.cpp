@@ -62,14 +62,17 @@ void BM_ViewDocumentAsText(benchmark::State& state) {
 void BM_HostDrawsTheSceneBaseline(benchmark::State& state) {
   TheScene();
   Interface& ip = *GetCOREInterface();
-  size_t primitives = 0;
+  size_t primitives = 0, points = 0;
   for (auto _ : state) {
     ViewExp vpt(&ip.GetScene());
     for (int i = 0; i < ip.GetScene().NodeCount(); ++i) DrawNode(*ip.GetScene().GetNode(i), 0, vpt);
     primitives = vpt.getGW()->drawn().size();
+    points = 0;
+    for (const Drawn& d : vpt.getGW()->drawn()) points += d.points.size();
   }
   Counters(state);
   state.counters["primitives"] = static_cast<double>(primitives);
+  state.counters["points"] = static_cast<double>(points);
 }
 
 // A point on the path, in the middle of the copies.
