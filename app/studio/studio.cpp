@@ -141,6 +141,7 @@ void Studio::Run(const json& verb, const std::string& cause) {
   try {
     replay::RunLine(session_, verb, states);
   } catch (const replay::ReplayError& e) {
+    extents_.Forget();
     throw StudioError(422, e.what());
   }
   const std::string name = verb.value("do", std::string());
@@ -226,6 +227,7 @@ void Studio::CancelDrag() {
   drag_.reset();
   if (INode* node = Core()->GetINodeByHandle(d.node); node != nullptr && d.moved) {
     Place(node, d.start);
+    extents_.Forget();
     events_.Publish("drag");
   }
 }
@@ -260,6 +262,7 @@ json Studio::Drag(DragPhase phase, const ViewRequest& view, double x, double y) 
   const Point3 to = drag_->start + (ConstructionPoint(view, x, y, &extents_) - drag_->grab);
   if (phase == DragPhase::Move) {
     Place(node, to);
+    extents_.Forget();
     drag_->moved = true;
     events_.Publish("drag");
     return {{"dragging", drag_->name}, {"state", State()}};
@@ -268,6 +271,7 @@ json Studio::Drag(DragPhase phase, const ViewRequest& view, double x, double y) 
   const DragState d = *drag_;
   drag_.reset();
   Place(node, d.start);
+  extents_.Forget();
   if (!(to == d.start)) {
     Run({{"do", "moveNode"}, {"node", d.name}, {"position", PointJson(to)}}, "drag");
   } else if (d.moved) {

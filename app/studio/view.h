@@ -36,6 +36,8 @@ class ExtentsMemo {
     if (serial != serial_) box_.reset();
     serial_ = serial;
   }
+  // The scene may have changed without a change counted: the extents are drawn again.
+  void Forget() { box_.reset(); }
   const std::optional<Box3>& Known() const { return box_; }
   void Keep(const Box3& box) { box_ = box; }
 
