@@ -59,6 +59,22 @@ void BM_ViewDocumentAsText(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The view document of the scene the page shows, panned: its extents kept from the last one.
+void BM_ViewDocumentPanned(benchmark::State& state) {
+  Scene& s = TheScene();
+  tressor::studio::ExtentsMemo memo;
+  memo.At(1);
+  benchmark::DoNotOptimize(tressor::studio::ViewDocumentText(s.view, &memo).size());
+  ViewRequest panned = s.view;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    panned.panX += 1.0;
+    bytes = tressor::studio::ViewDocumentText(panned, &memo).size();
+  }
+  Counters(state);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 void BM_HostDrawsTheSceneBaseline(benchmark::State& state) {
   TheScene();
   Interface& ip = *GetCOREInterface();
@@ -108,6 +124,7 @@ void BM_HostHitTestBaseline(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ViewDocumentAsText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewDocumentPanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostDrawsTheSceneBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hover)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverOnTheViewedScene)->Unit(benchmark::kMillisecond);

@@ -450,7 +450,8 @@ ViewRequest ParseViewRequest(const json& fields) {
 
 std::string ViewDocumentText(const ViewRequest& view, ExtentsMemo* memo) {
   const std::vector<NodeDrawing> scene = DrawScene();
-  const Box3 extents = Extents(scene);
+  // A view of the same scene panned, zoomed or turned has the extents of the last one.
+  const Box3 extents = memo != nullptr && memo->Known() ? *memo->Known() : Extents(scene);
   if (memo != nullptr) memo->Keep(extents);
   const Camera c = CameraFor(view, extents);
   GraphicsWindow projection;

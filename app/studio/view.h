@@ -74,8 +74,9 @@ ViewRequest ParseViewRequest(const nlohmann::json& fields);
 //   front). Z / W grows toward the eye in both (the view's z; 1 / depth), for ordering.
 // Zoom extents frames every drawn point with a margin; the request's zoom and pan (whole
 // pixels at the extents' centre) apply on top of it.
-// ViewDocumentText writes the document as JSON text, keeping its extents in `memo`;
-// ViewDocument is the same document read back.
+// ViewDocumentText writes the document as JSON text, framed by the extents `memo` keeps for
+// this state of the scene, else by those of its drawing (then kept there); ViewDocument is
+// the same document read back.
 std::string ViewDocumentText(const ViewRequest& view, ExtentsMemo* memo = nullptr);
 nlohmann::json ViewDocument(const ViewRequest& view);
 

@@ -309,6 +309,7 @@ TEST_F(StudioView, KeptExtentsAnswerAsTheSceneDrawnAgainUntilTheSceneChanges) {
   memo.At(1);
   EXPECT_EQ(json::parse(ViewDocumentText(view, &memo)), ViewDocument(view));
   ASSERT_TRUE(memo.Known().has_value());
+  EXPECT_EQ(json::parse(ViewDocumentText(view, &memo)), ViewDocument(view));  // with the extents kept
   for (const std::string name : {"Square", "T", "Box"}) {
     SCOPED_TRACE(name);
     const std::optional<Point> s = SpotOn(view, name);
