@@ -104,15 +104,14 @@ void BM_SpinnerRoundTripDirect(benchmark::State& state) {
   Served& s = TheStudio();
   const tressor::studio::ViewRequest view = tressor::studio::ParseViewRequest({{"view", "top"}, {"width", 1200}, {"height", 800}});
   int i = 1;
-  size_t nodes = 0;
+  size_t bytes = 0;
   for (auto _ : state) {
     s.host.Call([&] {
       benchmark::DoNotOptimize(s.studio->Do(SpinnerVerb(i++)));
-      nodes = s.studio->View(view)["nodes"].size();
+      bytes = s.studio->View(view).size();  // the view as the server sends it
     });
   }
-  benchmark::DoNotOptimize(nodes);
-  Counters(state, 0);
+  Counters(state, bytes);
 }
 
 // The part of the baseline without the view: the verb, the rebuild and the state.

@@ -1,6 +1,7 @@
 // app_studio_view: the studio's viewport on a scene whose output is 10^4 copies of 64-knot
 // shapes: the view document (drawn through the host, numbers rounded, written as JSON text)
-// and a hover (the scene drawn for zoom extents, then the host's hit test).
+// and a hover (the scene drawn for zoom extents, then the host's hit test; or with the
+// extents kept from the view document, as the studio hovers over the scene it showed).
 //
 // Baselines, in the same run: the host drawing every node into a viewport, with no document;
 // the host's hit test at the same point of the same view, with no drawing.
@@ -53,7 +54,23 @@ void Counters(benchmark::State& state) { state.counters["copies"] = static_cast<
 void BM_ViewDocumentAsText(benchmark::State& state) {
   Scene& s = TheScene();
   size_t bytes = 0;
-  for (auto _ : state) bytes = tressor::studio::ViewDocument(s.view).dump().size();
+  for (auto _ : state) bytes = tressor::studio::ViewDocumentText(s.view).size();
+  Counters(state);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The view document of the scene the page shows, panned: its extents kept from the last one.
+void BM_ViewDocumentPanned(benchmark::State& state) {
+  Scene& s = TheScene();
+  tressor::studio::ExtentsMemo memo;
+  memo.At(1);
+  benchmark::DoNotOptimize(tressor::studio::ViewDocumentText(s.view, &memo).size());
+  ViewRequest panned = s.view;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    panned.panX += 1.0;
+    bytes = tressor::studio::ViewDocumentText(panned, &memo).size();
+  }
   Counters(state);
   state.counters["bytes"] = static_cast<double>(bytes);
 }
@@ -61,14 +78,17 @@ void BM_ViewDocumentAsText(benchmark::State& state) {
 void BM_HostDrawsTheSceneBaseline(benchmark::State& state) {
   TheScene();
   Interface& ip = *GetCOREInterface();
-  size_t primitives = 0;
+  size_t primitives = 0, points = 0;
   for (auto _ : state) {
     ViewExp vpt(&ip.GetScene());
     for (int i = 0; i < ip.GetScene().NodeCount(); ++i) DrawNode(*ip.GetScene().GetNode(i), 0, vpt);
     primitives = vpt.getGW()->drawn().size();
+    points = 0;
+    for (const Drawn& d : vpt.getGW()->drawn()) points += d.points.size();
   }
   Counters(state);
   state.counters["primitives"] = static_cast<double>(primitives);
+  state.counters["points"] = static_cast<double>(points);
 }
 
 // A point on the path, in the middle of the copies.
@@ -78,6 +98,17 @@ void BM_Hover(benchmark::State& state) {
   Scene& s = TheScene();
   const IPoint2 p = OnThePath();
   for (auto _ : state) benchmark::DoNotOptimize(tressor::studio::HoverDocument(s.view, p.x, p.y));
+  Counters(state);
+}
+
+// A hover on the scene as the page shows it: its extents kept from the view document.
+void BM_HoverOnTheViewedScene(benchmark::State& state) {
+  Scene& s = TheScene();
+  const IPoint2 p = OnThePath();
+  tressor::studio::ExtentsMemo memo;
+  memo.At(1);
+  benchmark::DoNotOptimize(tressor::studio::ViewDocumentText(s.view, &memo).size());
+  for (auto _ : state) benchmark::DoNotOptimize(tressor::studio::HoverDocument(s.view, p.x, p.y, &memo));
   Counters(state);
 }
 
@@ -93,8 +124,10 @@ void BM_HostHitTestBaseline(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ViewDocumentAsText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewDocumentPanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostDrawsTheSceneBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hover)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverOnTheViewedScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostHitTestBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

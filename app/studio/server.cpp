@@ -41,6 +41,13 @@ void Send(httplib::Response& res, int status, const J& body) {
   res.set_content(body.dump(-1, ' ', false, J::error_handler_t::replace), kJsonType);
 }
 
+// An answer already written as JSON text.
+void Send(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(text, kJsonType);
+}
+
 void Refuse(httplib::Response& res, int status, const std::string& why) { Send(res, status, json{{"error", why}}); }
 
 bool SameBytes(const std::string& a, const std::string& b) {

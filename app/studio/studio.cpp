@@ -141,6 +141,7 @@ void Studio::Run(const json& verb, const std::string& cause) {
   try {
     replay::RunLine(session_, verb, states);
   } catch (const replay::ReplayError& e) {
+    extents_.Forget();
     throw StudioError(422, e.what());
   }
   const std::string name = verb.value("do", std::string());
@@ -174,13 +175,20 @@ ordered_json Studio::Do(const json& verb) {
   return State();
 }
 
-json Studio::View(const ViewRequest& view) { return ViewDocument(view); }
+std::string Studio::View(const ViewRequest& view) {
+  extents_.At(events_.Serial());
+  return ViewDocumentText(view, &extents_);
+}
 
-json Studio::Hover(const ViewRequest& view, double x, double y) { return HoverDocument(view, x, y); }
+json Studio::Hover(const ViewRequest& view, double x, double y) {
+  extents_.At(events_.Serial());
+  return HoverDocument(view, x, y, &extents_);
+}
 
 json Studio::Click(const ViewRequest& view, double x, double y) {
   CancelDrag();
-  const std::optional<json> verb = ClickVerb(view, x, y);
+  extents_.At(events_.Serial());
+  const std::optional<json> verb = ClickVerb(view, x, y, &extents_);
   if (verb) Run(*verb, "click");
   return {{"verb", verb ? *verb : json(nullptr)}, {"state", State()}};
 }
@@ -199,11 +207,12 @@ json Studio::Create(const ViewRequest& view, ScreenPoint press, ScreenPoint drag
     name = (n < 10 ? "Tressor0" : "Tressor") + std::to_string(n);
     if (Core()->GetScene().FindNode(WStr(WideFromUtf8(name))) == nullptr) break;
   }
+  extents_.At(events_.Serial());
   const json verb = {{"do", "create"},
                      {"name", name},
-                     {"press", PointJson(ConstructionPoint(view, press.x, press.y))},
-                     {"drag", PointJson(ConstructionPoint(view, drag.x, drag.y))},
-                     {"release", PointJson(ConstructionPoint(view, release.x, release.y))}};
+                     {"press", PointJson(ConstructionPoint(view, press.x, press.y, &extents_))},
+                     {"drag", PointJson(ConstructionPoint(view, drag.x, drag.y, &extents_))},
+                     {"release", PointJson(ConstructionPoint(view, release.x, release.y, &extents_))}};
   Run(verb, "create");
   return {{"verb", verb}, {"state", State()}};
 }
@@ -218,6 +227,7 @@ void Studio::CancelDrag() {
   drag_.reset();
   if (INode* node = Core()->GetINodeByHandle(d.node); node != nullptr && d.moved) {
     Place(node, d.start);
+    extents_.Forget();
     events_.Publish("drag");
   }
 }
@@ -225,16 +235,17 @@ void Studio::CancelDrag() {
 json Studio::Drag(DragPhase phase, const ViewRequest& view, double x, double y) {
   if (phase == DragPhase::Begin) {
     CancelDrag();
+    extents_.At(events_.Serial());
     // In a pick mode a press picks; a drag moves only a selected node.
     if (Core()->GetActivePickModeID() == 0) {
-      const json hover = HoverDocument(view, x, y);
+      const json hover = HoverDocument(view, x, y, &extents_);
       const auto node = hover.find("node");
       if (node != hover.end() && node->is_string())
         if (INode* n = SelectedNamed(node->get<std::string>())) {
           DragState d;
           d.node = n->GetHandle();
           d.name = node->get<std::string>();
-          d.grab = ConstructionPoint(view, x, y);
+          d.grab = ConstructionPoint(view, x, y, &extents_);
           d.start = n->GetNodeTM(Core()->GetTime()).GetTrans();
           drag_ = d;
         }
@@ -247,9 +258,11 @@ json Studio::Drag(DragPhase phase, const ViewRequest& view, double x, double y) 
     drag_.reset();
     return {{"dragging", nullptr}, {"state", State()}};
   }
-  const Point3 to = drag_->start + (ConstructionPoint(view, x, y) - drag_->grab);
+  extents_.At(events_.Serial());
+  const Point3 to = drag_->start + (ConstructionPoint(view, x, y, &extents_) - drag_->grab);
   if (phase == DragPhase::Move) {
     Place(node, to);
+    extents_.Forget();
     drag_->moved = true;
     events_.Publish("drag");
     return {{"dragging", drag_->name}, {"state", State()}};
@@ -258,6 +271,7 @@ json Studio::Drag(DragPhase phase, const ViewRequest& view, double x, double y) 
   const DragState d = *drag_;
   drag_.reset();
   Place(node, d.start);
+  extents_.Forget();
   if (!(to == d.start)) {
     Run({{"do", "moveNode"}, {"node", d.name}, {"position", PointJson(to)}}, "drag");
   } else if (d.moved) {

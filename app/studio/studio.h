@@ -92,7 +92,8 @@ class Studio {
   // StudioError 422 when the verb cannot be carried out; the scene is then as it was.
   nlohmann::ordered_json Do(const nlohmann::json& verb);
 
-  nlohmann::json View(const ViewRequest& view);
+  // The view document as JSON text (ViewDocumentText).
+  std::string View(const ViewRequest& view);
   nlohmann::json Hover(const ViewRequest& view, double x, double y);
   // {"verb": the verb carried out or null, "state"}.
   nlohmann::json Click(const ViewRequest& view, double x, double y);
@@ -143,6 +144,7 @@ class Studio {
   StudioOptions options_;
   replay::Session session_;
   EventFeed events_;
+  ExtentsMemo extents_;  // of the scene as the newest serial of the events left it
   std::optional<DragState> drag_;
   std::pair<std::string, int> spinner_;  // the spinner being dragged, while the session has one
   std::string recordPath_;

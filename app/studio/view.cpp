@@ -8,6 +8,7 @@
 #include <numbers>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "host/base/numeric.h"
@@ -109,6 +110,15 @@ Box3 Extents(const std::vector<NodeDrawing>& scene) {
     for (const Drawn& d : n.drawn)
       for (const Point3& p : d.points)
         if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) box += p;
+  return box;
+}
+
+// The extents kept in `memo` for the scene's present state, else those of the scene drawn
+// now (kept there for the next call).
+Box3 SceneExtents(ExtentsMemo* memo) {
+  if (memo != nullptr && memo->Known()) return *memo->Known();
+  const Box3 box = Extents(DrawScene());
+  if (memo != nullptr) memo->Keep(box);
   return box;
 }
 
@@ -282,8 +292,8 @@ struct Under {
   bool pickable = false;  // the pick mode's filter takes `node`
 };
 
-Under NodeUnder(const ViewRequest& view, IPoint2 s) {
-  const Camera c = CameraFor(view, Extents(DrawScene()));
+Under NodeUnder(const ViewRequest& view, IPoint2 s, ExtentsMemo* memo) {
+  const Camera c = CameraFor(view, SceneExtents(memo));
   ViewportInView in(c);
   Interface& ip = Core();
   Under u;
@@ -301,17 +311,6 @@ Under NodeUnder(const ViewRequest& view, IPoint2 s) {
   }
   u.node = ip.PickNode(nullptr, s, nullptr);
   return u;
-}
-
-// Rounds to float precision: the shortest decimal that reads back as the same float.
-double Compact(double v) {
-  const float f = static_cast<float>(v);
-  if (!std::isfinite(f)) return 0.0;
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, f);
-  double out = f;
-  std::from_chars(buf, r.ptr, out);
-  return out;
 }
 
 std::string Hex(const Color& c) {
@@ -335,40 +334,96 @@ const char* KindName(Drawn::Kind k) {
   return "marker";
 }
 
+// The document's text, written as it goes: the points of 10^4 copies are millions of
+// numbers, too many for a tree of JSON values.
+class DocumentWriter {
+ public:
+  // A number at float precision: the shortest decimal that reads back as the same float
+  // (non-finite: 0), with a fraction or an exponent, as a number that is not whole would be.
+  void Number(double v) {
+    float f = static_cast<float>(v);
+    if (!std::isfinite(f)) f = 0.0f;
+    char buf[32];
+    char* end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+    if (std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'n' || ch == 'i'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    text_.append(buf, end);
+  }
+  // A string, escaped as JSON (text that is not UTF-8 is replaced).
+  void String(const std::string& s) { text_ += json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
+  void Raw(std::string_view s) { text_ += s; }
+  void Key(std::string_view key) {
+    text_ += '"';
+    text_ += key;
+    text_ += "\":";
+  }
+  void Bool(bool b) { text_ += b ? "true" : "false"; }
+  void Int(int i) {
+    char buf[16];
+    text_.append(buf, std::to_chars(buf, buf + sizeof buf, i).ptr);
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+void WritePoint(DocumentWriter& w, const Point3& p, bool first) {
+  if (!first) w.Raw(",");
+  w.Number(p.x);
+  w.Raw(",");
+  w.Number(p.y);
+  w.Raw(",");
+  w.Number(p.z);
+}
+
 // The points of a polyline the view tells apart: each point that lands within kSamePixel
 // of the last one kept is left out, except the last point, which is always kept (so a
 // polyline keeps its ends, and a closed one its closing edge). Other primitives keep every
 // point.
-std::vector<const Point3*> VisiblePoints(const Drawn& d, const GraphicsWindow& view) {
-  std::vector<const Point3*> kept;
-  kept.reserve(d.points.size());
+void WritePoints(DocumentWriter& w, const Drawn& d, const GraphicsWindow& view) {
+  w.Raw("[");
   if (d.kind != Drawn::Polyline) {
-    for (const Point3& p : d.points) kept.push_back(&p);
-    return kept;
+    for (size_t i = 0; i < d.points.size(); ++i) WritePoint(w, d.points[i], i == 0);
+    w.Raw("]");
+    return;
   }
   Point2 last{};
+  bool any = false;
   for (size_t i = 0; i < d.points.size(); ++i) {
     const Point2 s = view.worldToScreenF(d.points[i]);
     const float dx = s.x - last.x, dy = s.y - last.y;
-    const bool far = kept.empty() || dx * dx + dy * dy >= kSamePixel * kSamePixel;
+    const bool far = !any || dx * dx + dy * dy >= kSamePixel * kSamePixel;
     if (far || i + 1 == d.points.size()) {
-      kept.push_back(&d.points[i]);
+      WritePoint(w, d.points[i], !any);
+      any = true;
       last = s;
     }
   }
-  return kept;
+  w.Raw("]");
 }
 
-json PrimitiveDocument(const Drawn& d, const GraphicsWindow& view) {
-  json points = json::array();
-  for (const Point3* p : VisiblePoints(d, view)) {
-    points.push_back(Compact(p->x));
-    points.push_back(Compact(p->y));
-    points.push_back(Compact(p->z));
+void WritePrimitive(DocumentWriter& w, const Drawn& d, const GraphicsWindow& view) {
+  w.Raw("{");
+  w.Key("kind");
+  w.String(KindName(d.kind));
+  w.Raw(",");
+  w.Key("closed");
+  w.Bool(d.closed);
+  w.Raw(",");
+  w.Key("color");
+  w.String(Hex(d.color));
+  if (d.kind == Drawn::Marker) {
+    w.Raw(",");
+    w.Key("marker");
+    w.Int(d.markerType);
   }
-  json out = {{"kind", KindName(d.kind)}, {"closed", d.closed}, {"color", Hex(d.color)}, {"points", std::move(points)}};
-  if (d.kind == Drawn::Marker) out["marker"] = d.markerType;
-  return out;
+  w.Raw(",");
+  w.Key("points");
+  WritePoints(w, d, view);
+  w.Raw("}");
 }
 
 }  // namespace
@@ -393,29 +448,67 @@ ViewRequest ParseViewRequest(const json& fields) {
   return v;
 }
 
-json ViewDocument(const ViewRequest& view) {
+std::string ViewDocumentText(const ViewRequest& view, ExtentsMemo* memo) {
   const std::vector<NodeDrawing> scene = DrawScene();
-  const Camera c = CameraFor(view, Extents(scene));
-  json matrix = json::array();
-  for (const auto& row : ScreenMatrix(c)) matrix.push_back({Compact(row[0]), Compact(row[1]), Compact(row[2]), Compact(row[3])});
+  // A view of the same scene panned, zoomed or turned has the extents of the last one.
+  const Box3 extents = memo != nullptr && memo->Known() ? *memo->Known() : Extents(scene);
+  if (memo != nullptr) memo->Keep(extents);
+  const Camera c = CameraFor(view, extents);
   GraphicsWindow projection;
   Apply(c, projection);
-  json nodes = json::array();
-  for (const NodeDrawing& n : scene) {
-    json primitives = json::array();
-    for (const Drawn& d : n.drawn) primitives.push_back(PrimitiveDocument(d, projection));
-    nodes.push_back({{"name", NameOf(*n.node)}, {"selected", n.node->Selected()}, {"primitives", std::move(primitives)}});
+  DocumentWriter w;
+  w.Raw("{");
+  w.Key("view");
+  w.String(view.view);
+  w.Raw(",");
+  w.Key("width");
+  w.Int(view.width);
+  w.Raw(",");
+  w.Key("height");
+  w.Int(view.height);
+  w.Raw(",");
+  w.Key("projection");
+  w.String(c.perspective ? "perspective" : "orthographic");
+  w.Raw(",");
+  w.Key("matrix");
+  w.Raw("[");
+  const Matrix4 m = ScreenMatrix(c);
+  for (size_t i = 0; i < m.size(); ++i) {
+    w.Raw(i == 0 ? "[" : ",[");
+    for (size_t j = 0; j < m[i].size(); ++j) {
+      if (j > 0) w.Raw(",");
+      w.Number(m[i][j]);
+    }
+    w.Raw("]");
   }
-  return {{"view", view.view},
-          {"width", view.width},
-          {"height", view.height},
-          {"projection", c.perspective ? "perspective" : "orthographic"},
-          {"matrix", std::move(matrix)},
-          {"nodes", std::move(nodes)}};
+  w.Raw("],");
+  w.Key("nodes");
+  w.Raw("[");
+  for (size_t i = 0; i < scene.size(); ++i) {
+    const NodeDrawing& n = scene[i];
+    w.Raw(i == 0 ? "{" : ",{");
+    w.Key("name");
+    w.String(NameOf(*n.node));
+    w.Raw(",");
+    w.Key("selected");
+    w.Bool(n.node->Selected());
+    w.Raw(",");
+    w.Key("primitives");
+    w.Raw("[");
+    for (size_t k = 0; k < n.drawn.size(); ++k) {
+      if (k > 0) w.Raw(",");
+      WritePrimitive(w, n.drawn[k], projection);
+    }
+    w.Raw("]}");
+  }
+  w.Raw("]}");
+  return w.Take();
 }
 
-std::optional<json> ClickVerb(const ViewRequest& view, double x, double y) {
-  const Under u = NodeUnder(view, ScreenPoint(x, y));
+json ViewDocument(const ViewRequest& view) { return json::parse(ViewDocumentText(view)); }
+
+std::optional<json> ClickVerb(const ViewRequest& view, double x, double y, ExtentsMemo* memo) {
+  const Under u = NodeUnder(view, ScreenPoint(x, y), memo);
   if (u.pickMode) {
     if (u.node == nullptr || !u.pickable) return std::nullopt;
     return json{{"do", "pick"}, {"node", NameOf(*u.node)}};
@@ -429,14 +522,14 @@ std::optional<json> ClickVerb(const ViewRequest& view, double x, double y) {
   return json{{"do", "deselect"}};
 }
 
-json HoverDocument(const ViewRequest& view, double x, double y) {
-  const Under u = NodeUnder(view, ScreenPoint(x, y));
+json HoverDocument(const ViewRequest& view, double x, double y, ExtentsMemo* memo) {
+  const Under u = NodeUnder(view, ScreenPoint(x, y), memo);
   return {{"node", u.node != nullptr ? json(NameOf(*u.node)) : json(nullptr)}, {"pickable", u.pickable}};
 }
 
-Point3 ConstructionPoint(const ViewRequest& view, double x, double y) {
+Point3 ConstructionPoint(const ViewRequest& view, double x, double y, ExtentsMemo* memo) {
   IPoint2 s = ScreenPoint(x, y);
-  const Camera c = CameraFor(view, Extents(DrawScene()));
+  const Camera c = CameraFor(view, SceneExtents(memo));
   ViewportInView in(c);
   // The plane z = 0 of these: the world XY plane, XZ for the front view, YZ for the left.
   Matrix3 plane;

@@ -163,7 +163,11 @@ void Subdivide(const BezierSegment& s, double u0, double u1, double tol, int dep
 }  // namespace
 
 void InterpolateSpline(const Spline3D& s, const InterpSettings& settings, PolyShape& out) {
-  PolyLine& line = out.NewLine();
+  InterpolateSpline(s, settings, out.NewLine());
+}
+
+void InterpolateSpline(const Spline3D& s, const InterpSettings& settings, PolyLine& line) {
+  line.pts.clear();
   line.closed = s.Closed();
   int n = s.KnotCount();
   if (n == 0) return;

@@ -14,6 +14,7 @@
 #include "host/geometry/matrix3.h"
 #include "host/geometry/spline3d.h"
 
+class PolyLine;
 class PolyShape;
 
 // Interpolation of splines into polylines.
@@ -76,3 +77,5 @@ class BezierShape {
 // Polyline of one spline with `steps` inner points per segment (optimize: none on straight
 // segments; adaptive: by flatness, steps ignored). Appends to `out`.
 void InterpolateSpline(const Spline3D& s, const InterpSettings& settings, PolyShape& out);
+// The same polyline into `line`, replacing what it held (its storage is kept for reuse).
+void InterpolateSpline(const Spline3D& s, const InterpSettings& settings, PolyLine& line);

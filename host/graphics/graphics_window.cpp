@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "host/base/numeric.h"
 
@@ -54,14 +55,33 @@ void GraphicsWindow::endSegments() {
   Emit(std::move(d));
 }
 
-void GraphicsWindow::polyline(int count, const Point3* pts, bool closed) {
-  if (count < 1 || !pts) return;
+template <class PointAt>
+void GraphicsWindow::Polyline(int count, PointAt point, bool closed) {
+  if (count < 1) return;
+  if (Picking()) {
+    // Nothing is recorded: the points go into a buffer kept for the next primitive.
+    if (!hasRegion_) return;
+    picked_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) picked_[static_cast<size_t>(i)] = tm_.PointTransform(point(i));
+    Test(Drawn::Polyline, picked_, closed);
+    return;
+  }
   Drawn d;
   d.kind = Drawn::Polyline;
   d.closed = closed;
-  d.points.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) d.points.push_back(tm_.PointTransform(pts[i]));
+  d.points.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) d.points[static_cast<size_t>(i)] = tm_.PointTransform(point(i));
   Emit(std::move(d));
+}
+
+void GraphicsWindow::polyline(int count, const Point3* pts, bool closed) {
+  if (!pts) return;
+  Polyline(count, [pts](int i) { return pts[i]; }, closed);
+}
+
+void GraphicsWindow::polyline(int count, const PolyPt* pts, bool closed) {
+  if (!pts) return;
+  Polyline(count, [pts](int i) { return pts[i].p; }, closed);
 }
 
 void GraphicsWindow::renderMesh(const Mesh& m, const Material& mat) {
@@ -81,29 +101,94 @@ void GraphicsWindow::renderMesh(const Mesh& m, const Material& mat) {
 void GraphicsWindow::Emit(Drawn&& d) {
   if (d.points.empty()) return;
   if (Picking()) {
-    if (hasRegion_) Test(d);
+    if (hasRegion_) Test(d.kind, d.points, d.closed);
     return;
   }
   d.color = material_.Kd;
   drawn_.push_back(std::move(d));
 }
 
-void GraphicsWindow::Test(const Drawn& d) {
-  assert(!d.points.empty() && "Emit drops drawings without points");
+bool GraphicsWindow::mayTouchRegion(const Box3& world) const {
+  if (!hasRegion_ || world.IsEmpty()) return true;
+  Box3 box = world;
+  if (!(std::isfinite(box.pmin.x) && std::isfinite(box.pmin.y) && std::isfinite(box.pmin.z) &&
+        std::isfinite(box.pmax.x) && std::isfinite(box.pmax.y) && std::isfinite(box.pmax.z)))
+    return true;
+  // Room for the rounding of points computed within the box (and of their transforms).
+  const float largest = std::max({std::fabs(box.pmin.x), std::fabs(box.pmin.y), std::fabs(box.pmin.z),
+                                  std::fabs(box.pmax.x), std::fabs(box.pmax.y), std::fabs(box.pmax.z)});
+  const float pad = 1e-5f * largest + 1e-6f;
+  box.pmin -= Point3(pad, pad, pad);
+  box.pmax += Point3(pad, pad, pad);
+  // In a perspective view the box must lie in front of the eye, where the projection of
+  // every point inside it lies within that of its corners.
+  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (int k = 0; k < 8; ++k) {
+    const Point3 corner((k & 1) ? box.pmax.x : box.pmin.x, (k & 2) ? box.pmax.y : box.pmin.y,
+                        (k & 4) ? box.pmax.z : box.pmin.z);
+    if (!inFront(corner)) return true;
+    const Point2 s = worldToScreenF(corner);
+    x0 = std::min(x0, s.x);
+    x1 = std::max(x1, s.x);
+    y0 = std::min(y0, s.y);
+    y1 = std::max(y1, s.y);
+  }
+  if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return true;
+  // The region's box; a fence without three points hits nothing, but is left to the test.
+  double rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
+  switch (region_.type) {
+    case RECT_RGN:
+      rx0 = region_.rect.left, ry0 = region_.rect.top, rx1 = region_.rect.right, ry1 = region_.rect.bottom;
+      break;
+    case FENCE_RGN:
+      if (region_.fence.empty()) return true;
+      rx0 = rx1 = region_.fence[0].x;
+      ry0 = ry1 = region_.fence[0].y;
+      for (const IPoint2& p : region_.fence) {
+        rx0 = std::min<double>(rx0, p.x), rx1 = std::max<double>(rx1, p.x);
+        ry0 = std::min<double>(ry0, p.y), ry1 = std::max<double>(ry1, p.y);
+      }
+      break;
+    case CIRCLE_RGN:
+      if (!std::isfinite(region_.radius)) return true;
+      rx0 = region_.pt.x - double(region_.radius), rx1 = region_.pt.x + double(region_.radius);
+      ry0 = region_.pt.y - double(region_.radius), ry1 = region_.pt.y + double(region_.radius);
+      break;
+    default:
+      rx0 = double(region_.pt.x) - region_.epsilon, rx1 = double(region_.pt.x) + region_.epsilon;
+      ry0 = double(region_.pt.y) - region_.epsilon, ry1 = double(region_.pt.y) + region_.epsilon;
+      break;
+  }
+  // A margin for the rounding of the points' own projections.
+  const double margin = 1.0 + 1e-4 * std::max({std::fabs(double(x0)), std::fabs(double(x1)), std::fabs(double(y0)),
+                                               std::fabs(double(y1))});
+  return x0 - margin <= rx1 && rx0 <= x1 + margin && y0 - margin <= ry1 && ry0 <= y1 + margin;
+}
+
+void GraphicsWindow::Test(Drawn::Kind kind, const std::vector<Point3>& points, bool closed) {
+  assert(!points.empty() && "Emit drops drawings without points");
+  Box3 box;
+  bool finite = true;
+  for (const Point3& p : points) {
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    box += p;
+  }
+  if (finite && !mayTouchRegion(box)) return;
   RegionTest test(region_);
-  std::vector<Point2> s;
-  std::vector<bool> front;  // parts with a point not in front of the eye are left out
-  s.reserve(d.points.size());
-  front.reserve(d.points.size());
-  for (const Point3& p : d.points) {
-    s.push_back(worldToScreenF(p));
-    front.push_back(inFront(p));
+  // Parts with a point not in front of the eye are left out.
+  std::vector<Point2>& s = screen_;
+  std::vector<bool>& front = front_;
+  s.resize(points.size());
+  front.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    s[i] = worldToScreenF(points[i]);
+    front[i] = inFront(points[i]);
   }
   const size_t n = s.size();
   auto segment = [&](size_t a, size_t b) {
     if (front[a] && front[b]) test.AddSegment(s[a], s[b]);
   };
-  switch (d.kind) {
+  switch (kind) {
     case Drawn::Marker:
       if (front[0]) test.AddPoint(s[0]);
       break;
@@ -113,7 +198,7 @@ void GraphicsWindow::Test(const Drawn& d) {
     case Drawn::Polyline:
       if (n == 1 && front[0]) test.AddPoint(s[0]);
       for (size_t i = 0; i + 1 < n; ++i) segment(i, i + 1);
-      if (d.closed && n > 2) segment(n - 1, 0);
+      if (closed && n > 2) segment(n - 1, 0);
       break;
     case Drawn::Mesh:
       for (size_t i = 0; i + 2 < n; i += 3)

@@ -26,9 +26,11 @@
 #include <utility>
 #include <vector>
 
+#include "host/geometry/box3.h"
 #include "host/geometry/matrix3.h"
 #include "host/geometry/mesh.h"
 #include "host/geometry/point3.h"
+#include "host/geometry/poly_shape.h"
 #include "host/graphics/graphics_types.h"
 #include "host/graphics/hit_region.h"
 
@@ -80,6 +82,11 @@ class GraphicsWindow {
   // Screen pixels from the region to the closest hit since clearHitCode; the largest float
   // when nothing was hit.
   float getHitDistance() const { return hitDistance_; }
+  // False when nothing drawn within this world box can hit the region: the box, seen on
+  // the screen, lies wholly outside the region's own box (a quick rejection, for a caller
+  // that knows where a primitive lies before it makes its points). True without a region,
+  // for a box that is not finite, and for one not wholly in front of the eye.
+  bool mayTouchRegion(const Box3& world) const;
 
   void marker(const Point3& p, int type);
   // A segment list: segments between startSegments and endSegments form one primitive.
@@ -90,6 +97,8 @@ class GraphicsWindow {
   void endSegments();
   // `count` points of `pts`; a count below 1 draws nothing.
   void polyline(int count, const Point3* pts, bool closed);
+  // The same, with the points of an interpolated line.
+  void polyline(int count, const PolyPt* pts, bool closed);
   // Faces whose indexes fall outside the mesh's vertices are skipped. The mesh is recorded
   // with mat's diffuse colour; the current material is left alone.
   void renderMesh(const Mesh& m, const Material& mat);
@@ -131,7 +140,10 @@ class GraphicsWindow {
   bool Picking() const { return (limits_ & GW_PICK) != 0; }
   // Records `d`, or in pick mode tests it against the region.
   void Emit(Drawn&& d);
-  void Test(const Drawn& d);
+  void Test(Drawn::Kind kind, const std::vector<Point3>& points, bool closed);
+  // A polyline of `count` points, the i-th at point(i) in object space.
+  template <class PointAt>
+  void Polyline(int count, PointAt point, bool closed);
 
   Matrix3 tm_;
   Material material_;
@@ -143,6 +155,9 @@ class GraphicsWindow {
   bool segmentsOpen_ = false;
   std::vector<Point3> segments_;  // world points of the open segment list
   std::vector<Drawn> drawn_;
+  std::vector<Point3> picked_;  // the world points of the primitive tested in pick mode
+  std::vector<Point2> screen_;  // and their screen points
+  std::vector<bool> front_;     // and whether each lies in front of the eye
   Matrix3 worldToView_, viewToWorld_;
   bool perspective_ = false;
   float zoom_ = 1.0f;

@@ -7,12 +7,7 @@
 void RenderShape(const PolyShape& shape, GraphicsWindow* gw, Material* ma, const Rect*, int, int numMat) {
   if (!gw) return;
   if (ma && numMat > 0) gw->setMaterial(*ma);
-  std::vector<Point3> pts;
-  for (const PolyLine& line : shape.lines) {
-    pts.clear();
-    for (const PolyPt& p : line.pts) pts.push_back(p.p);
-    gw->polyline(static_cast<int>(pts.size()), pts.data(), line.closed);
-  }
+  for (const PolyLine& line : shape.lines) gw->polyline(line.numPts(), line.pts.data(), line.closed);
 }
 
 bool SelectShape(const BezierShape& shape, GraphicsWindow* gw, Material*, const HitRegion* hr, bool abortOnHit) {
@@ -28,12 +23,9 @@ bool SelectShape(const BezierShape& shape, GraphicsWindow* gw, Material*, const 
 
   PolyShape lines;
   shape.MakePolyShape(lines);
-  std::vector<Point3> pts;
   bool hit = false;
   for (const PolyLine& line : lines.lines) {
-    pts.clear();
-    for (const PolyPt& p : line.pts) pts.push_back(p.p);
-    gw->polyline(static_cast<int>(pts.size()), pts.data(), line.closed);
+    gw->polyline(line.numPts(), line.pts.data(), line.closed);
     hit = gw->checkHitCode();
     if (hit && abortOnHit) break;
   }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "host/geometry/poly_shape.h"
 #include "host/graphics/hit_region.h"
 #include "host/interface/core_interface.h"
 #include "host/scene/evaluation_error.h"
@@ -25,8 +27,7 @@ constexpr size_t kMaxClickPoints = 64;
 // What a node draws in the viewport, in world space: its shape's lines, a mesh's vertices,
 // or (without either) a marker at its position.
 struct Geometry {
-  std::vector<std::vector<Point3>> lines;
-  std::vector<bool> closed;
+  std::vector<PolyLine> lines;  // none empty
   std::vector<Point3> points;
 };
 
@@ -42,12 +43,11 @@ Geometry GeometryOf(INode& n, TimeValue t) {
   if (auto* shape = dynamic_cast<ShapeObject*>(obj)) {
     PolyShape ps;
     shape->MakePolyShape(t, ps);
-    for (const PolyLine& line : ps.lines) {
-      if (line.pts.empty()) continue;
-      std::vector<Point3>& pts = g.lines.emplace_back();
-      for (const PolyPt& p : line.pts) pts.push_back(p.p * tm);
-      g.closed.push_back(line.closed);
-    }
+    // The lines are carried into the world where they are.
+    std::erase_if(ps.lines, [](const PolyLine& line) { return line.pts.empty(); });
+    for (PolyLine& line : ps.lines)
+      for (PolyPt& p : line.pts) p.p = p.p * tm;
+    g.lines = std::move(ps.lines);
   } else if (auto* mesh = dynamic_cast<MeshObject*>(obj)) {
     for (const Point3& v : mesh->verts) g.points.push_back(v * tm);
   }
@@ -72,13 +72,68 @@ Hit TestAt(GraphicsWindow& gw, const Geometry& g, IPoint2 pt) {
   gw.setTransform(Matrix3());
   gw.setHitRegion(&hr);
   gw.clearHitCode();
-  assert(g.closed.size() == g.lines.size() && "each line has its closed flag");
-  for (size_t i = 0; i < g.lines.size(); ++i)
-    gw.polyline(static_cast<int>(g.lines[i].size()), g.lines[i].data(), g.closed[i]);
+  for (const PolyLine& line : g.lines) gw.polyline(line.numPts(), line.pts.data(), line.closed);
   for (const Point3& p : g.points) gw.marker(p, 0);
   const Hit h{gw.checkHitCode(), gw.getHitDistance()};
   gw.setRndLimits(limits);
   gw.setTransform(tm);
+  gw.setHitRegion(had != nullptr ? &previous : nullptr);
+  gw.clearHitCode();
+  return h;
+}
+
+// Whether the node is drawn within reach of pt, as TestAt(gw, GeometryOf(n, t), pt) tells,
+// interpolating only the splines whose control points, seen on the screen, come near pt: a
+// curve lies within the box of its control points, and the line of a spline far from pt
+// can hit nothing.
+Hit TestNodeAt(GraphicsWindow& gw, INode& n, TimeValue t, IPoint2 pt) {
+  const ShapeObject* shape = nullptr;
+  try {
+    shape = dynamic_cast<ShapeObject*>(n.EvalWorldState(t).obj);
+  } catch (const EvaluationError&) {
+  }
+  InterpSettings settings;
+  const BezierShape* splines = shape != nullptr ? shape->SplinesToInterpolate(t, settings) : nullptr;
+  if (splines == nullptr) return TestAt(gw, GeometryOf(n, t), pt);
+  const Matrix3 tm = n.GetObjectTM(t);
+
+  const int limits = gw.getRndLimits();
+  const Matrix3 saved = gw.getTransform();
+  const HitRegion* had = gw.getHitRegion();
+  const HitRegion previous = had != nullptr ? *had : HitRegion();
+  HitRegion hr;
+  MakeHitRegion(hr, POINT_RGN, 0, kPickEpsilon, &pt);
+  gw.setRndLimits(limits | GW_PICK);
+  gw.setTransform(Matrix3());
+  gw.setHitRegion(&hr);
+  gw.clearHitCode();
+  bool anyLine = false;
+  PolyLine line;
+  for (int i = 0; i < splines->SplineCount(); ++i) {
+    const Spline3D& s = *splines->GetSpline(i);
+    if (s.KnotCount() == 0) continue;  // an empty line, drawn as nothing
+    anyLine = true;
+    Box3 box;
+    bool finite = true;
+    auto add = [&](const Point3& p) {
+      const Point3 w = p * tm;
+      finite = finite && std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z);
+      box += w;
+    };
+    for (int k = 0; k < s.KnotCount(); ++k) add(s.GetKnotPoint(k));
+    for (int seg = 0; seg < s.Segments(); ++seg) {
+      const BezierSegment b = s.GetSegment(seg);
+      for (const Point3& p : {b.p0, b.p1, b.p2, b.p3}) add(p);
+    }
+    if (finite && !gw.mayTouchRegion(box)) continue;
+    InterpolateSpline(s, settings, line);
+    for (PolyPt& p : line.pts) p.p = p.p * tm;
+    gw.polyline(line.numPts(), line.pts.data(), line.closed);
+  }
+  if (!anyLine) gw.marker(n.GetNodeTM(t).GetTrans(), 0);
+  const Hit h{gw.checkHitCode(), gw.getHitDistance()};
+  gw.setRndLimits(limits);
+  gw.setTransform(saved);
   gw.setHitRegion(had != nullptr ? &previous : nullptr);
   gw.clearHitCode();
   return h;
@@ -95,10 +150,10 @@ std::vector<uint32_t> PickableHandles(const Scene& s) {
 // middles of their segments, then its markers; evenly thinned to at most kMaxClickPoints.
 std::vector<Point3> ClickCandidates(const Geometry& g) {
   std::vector<Point3> all;
-  for (const auto& line : g.lines)
-    for (size_t i = 0; i < line.size(); ++i) {
-      all.push_back(line[i]);
-      if (i + 1 < line.size()) all.push_back((line[i] + line[i + 1]) * 0.5f);
+  for (const PolyLine& line : g.lines)
+    for (size_t i = 0; i < line.pts.size(); ++i) {
+      all.push_back(line.pts[i].p);
+      if (i + 1 < line.pts.size()) all.push_back((line.pts[i].p + line.pts[i + 1].p) * 0.5f);
     }
   all.insert(all.end(), g.points.begin(), g.points.end());
   if (all.size() <= kMaxClickPoints) return all;
@@ -146,7 +201,7 @@ INode* Interface::PickNode(HWND, IPoint2 pt, PickNodeCallback* filter) {
   for (uint32_t h : PickableHandles(scene_)) {
     INode* n = scene_.GetINodeByHandle(h);
     if (n == nullptr) continue;
-    const Hit hit = TestAt(gw, GeometryOf(*n, time_), pt);
+    const Hit hit = TestNodeAt(gw, *n, time_, pt);
     if (!hit.hit || (best != nullptr && hit.distance >= bestDistance)) continue;
     if (filter != nullptr && !filter->Filter(n)) continue;
     best = nullptr;

@@ -81,6 +81,10 @@ class ShapeObject : public Object {
   virtual void MakeBezier(TimeValue t, BezierShape& out) const;
   // Replaces `out` with the polylines at t; steps < 0 uses the object's interpolation.
   virtual void MakePolyShape(TimeValue t, PolyShape& out, int steps = -2, bool optimize = false) const = 0;
+  // The splines MakePolyShape(t, out, -2) interpolates, one line each in order, and sets
+  // `settings` to those it interpolates them with; null for a shape that keeps no splines.
+  // A caller may then interpolate only the splines it needs (InterpolateSpline).
+  virtual const BezierShape* SplinesToInterpolate(TimeValue, InterpSettings&) const { return nullptr; }
 
   // Takes over another shape's settings: interpolation and rendering.
   void CopyBaseData(const ShapeObject& from);
@@ -107,6 +111,10 @@ class SplineShape : public ShapeObject {
   bool CanMakeBezier() const override { return true; }
   void MakeBezier(TimeValue t, BezierShape& out) const override;
   void MakePolyShape(TimeValue t, PolyShape& out, int steps = -2, bool optimize = false) const override;
+  const BezierShape* SplinesToInterpolate(TimeValue, InterpSettings& settings) const override {
+    settings = interp;
+    return &shape;
+  }
 
   // A new spline shape with a deep copy of the splines and this object's settings.
   ReferenceTarget* Clone(RemapDir& remap) override;

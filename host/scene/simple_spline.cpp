@@ -93,6 +93,12 @@ void SimpleSpline::MakePolyShape(TimeValue t, PolyShape& out, int steps, bool op
   shape.MakePolyShape(out, steps, optimize);
 }
 
+const BezierShape* SimpleSpline::SplinesToInterpolate(TimeValue t, InterpSettings& settings) const {
+  const_cast<SimpleSpline*>(this)->UpdateShape(t);
+  settings = shape.interp;
+  return &shape;
+}
+
 bool SimpleSpline::CanConvertToType(Class_ID id) const { return id == SPLINESHAPE_CLASS_ID || id == ClassID(); }
 
 Object* SimpleSpline::ConvertToType(TimeValue t, Class_ID id) {
@@ -140,9 +146,13 @@ int SimpleSpline::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
   const uint32_t wire = node->GetWireColor();
   const Color c = node->Selected() ? GetUIColor(0)
                                    : Color{(wire & 0xFF) / 255.0f, ((wire >> 8) & 0xFF) / 255.0f, ((wire >> 16) & 0xFF) / 255.0f};
-  Material m{c, c, c};
-  PolyShape poly;
-  MakePolyShape(t, poly, -2, false);
-  RenderShape(poly, gw, &m, nullptr, 0, 1);
+  gw->setMaterial(Material{c, c, c});
+  // Spline by spline, as MakePolyShape interpolates them, through one line's storage.
+  UpdateShape(t);
+  PolyLine line;
+  for (int i = 0; i < shape.SplineCount(); ++i) {
+    InterpolateSpline(*shape.GetSpline(i), shape.interp, line);
+    gw->polyline(line.numPts(), line.pts.data(), line.closed);
+  }
   return 0;
 }

@@ -34,6 +34,7 @@ class SimpleSpline : public ShapeObject {
   bool CanMakeBezier() const override { return true; }
   void MakeBezier(TimeValue t, BezierShape& out) const override;
   void MakePolyShape(TimeValue t, PolyShape& out, int steps = -2, bool optimize = false) const override;
+  const BezierShape* SplinesToInterpolate(TimeValue t, InterpSettings& settings) const override;
   bool CanConvertToType(Class_ID id) const override;
   // A new SplineShape (the caller owns it) holding the shape at t.
   Object* ConvertToType(TimeValue t, Class_ID id) override;

@@ -303,6 +303,29 @@ TEST_F(StudioView, InAPickModeAClickPicksWhatTheFilterTakesAndTheHoverTellsTheRe
   EXPECT_EQ(Selected(), before);
 }
 
+TEST_F(StudioView, KeptExtentsAnswerAsTheSceneDrawnAgainUntilTheSceneChanges) {
+  const ViewRequest view = ParseViewRequest({{"view", "top"}, {"width", 640}, {"height", 480}});
+  ExtentsMemo memo;
+  memo.At(1);
+  EXPECT_EQ(json::parse(ViewDocumentText(view, &memo)), ViewDocument(view));
+  ASSERT_TRUE(memo.Known().has_value());
+  EXPECT_EQ(json::parse(ViewDocumentText(view, &memo)), ViewDocument(view));  // with the extents kept
+  for (const std::string name : {"Square", "T", "Box"}) {
+    SCOPED_TRACE(name);
+    const std::optional<Point> s = SpotOn(view, name);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(HoverDocument(view, s->x, s->y, &memo), HoverDocument(view, s->x, s->y));
+  }
+  // The box moved far out widens the extents: the next state draws them again.
+  Do({{"do", "moveNode"}, {"node", "Box"}, {"position", {-2000, 2000, 0}}});
+  memo.At(2);
+  EXPECT_FALSE(memo.Known().has_value());
+  const std::optional<Point> s = SpotOn(view, "Box");
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(HoverDocument(view, s->x, s->y, &memo)["node"], "Box");
+  EXPECT_TRUE(memo.Known().has_value());
+}
+
 TEST_F(StudioView, TheHostsViewportIsLeftAsScriptsSeeIt) {
   ViewExp& vpt = *GetCOREInterface()->GetActiveViewExp();
   GraphicsWindow& gw = *vpt.getGW();

@@ -271,6 +271,36 @@ TEST_F(PickTest, AFaceSeenEdgeOnIsHitAlongItsEdges) {
 // ---------------------------------------------------------------------------------------------
 // MakeHitRegion
 
+TEST_F(PickTest, ABoxFarFromTheRegionIsTurnedDownAtOnce) {
+  // World (50, 50) is at screen (320, 240); the click reaches 8 pixels, 4 world units.
+  const auto box = [](Point3 a, Point3 b) {
+    Box3 out;
+    out += a;
+    out += b;
+    return out;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    Box3 box;
+    bool may;
+  } cases[] = {
+      {"around the point", box({45, 45, 0}, {55, 55, 0}), true},
+      {"an edge within reach", box({53.5f, 40, 0}, {60, 60, 0}), true},
+      {"beyond reach to the right", box({56, 40, 0}, {60, 60, 0}), false},
+      {"beyond reach above", box({40, 56, -5}, {60, 60, 5}), false},
+      {"not finite", box({56, 40, 0}, {inf, 60, 0}), true},
+      {"empty", Box3(), true},
+  };
+  Click(320, 240);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(gw.mayTouchRegion(c.box), c.may);
+  }
+  gw.setHitRegion(nullptr);
+  EXPECT_TRUE(gw.mayTouchRegion(box({56, 40, 0}, {60, 60, 0})));
+}
+
 TEST(MakeHitRegion, FillsTheRegionOfEachType) {
   HitRegion hr;
   const IPoint2 pts[3] = {{50, 10}, {20, 14}, {0, 0}};

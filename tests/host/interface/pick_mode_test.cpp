@@ -157,6 +157,35 @@ TEST_F(PickModeTest, PickNodeFindsTheClosestVisibleNode) {
   EXPECT_EQ(ip.PickNode(nullptr, nearB), nullptr);
 }
 
+TEST_F(PickModeTest, PickNodeFindsACurveWhereItBulgesBeyondItsKnots) {
+  // Two splines: a far straight one first, then an arc from (0,0) to (100,0) whose handles
+  // lift its middle to (50, 75), far from both knots and their chord.
+  auto* shape = new SplineShape();
+  Spline3D* far = shape->shape.NewSpline();
+  far->AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, Point3(0, -200, 0), Point3(0, -200, 0), Point3(0, -200, 0)));
+  far->AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, Point3(100, -200, 0), Point3(100, -200, 0), Point3(100, -200, 0)));
+  Spline3D* arc = shape->shape.NewSpline();
+  arc->AddKnot(SplineKnot(KTYPE_BEZIER_CORNER, LTYPE_CURVE, Point3(0, 0, 0), Point3(0, 0, 0), Point3(0, 100, 0)));
+  arc->AddKnot(SplineKnot(KTYPE_BEZIER_CORNER, LTYPE_CURVE, Point3(100, 0, 0), Point3(100, 100, 0), Point3(100, 0, 0)));
+  shape->shape.UpdateSels();
+  INode* n = Node(L"Arc", shape);
+  n->SetNodeTM(0, TransMatrix(Point3(10, 20, 0)));
+  GraphicsWindow& gw = *ip.GetActiveViewExp()->getGW();
+  struct Case {
+    Point3 world;
+    bool hit;
+  } cases[] = {
+      {{60, 95, 0}, true},    // the arc's top, moved with the node
+      {{60, -180, 0}, true},  // the far spline
+      {{60, 20, 0}, false},   // the chord of the arc's knots
+      {{60, 150, 0}, false},  // above the arc, inside no line's reach
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.world.y);
+    EXPECT_EQ(ip.PickNode(nullptr, gw.worldToScreen(c.world)) == n, c.hit);
+  }
+}
+
 TEST_F(PickModeTest, NodesDeletedDuringAModeAreNeverHandedOut) {
   INode* a = LineNode(L"A", Point3(0, 0, 0), Point3(20, 0, 0));
   Recording add;
