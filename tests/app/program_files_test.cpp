@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "run_program.h"
-#include "tests/host/special_files.h"
+#include "tests/host/irregular_files.h"
 
 namespace {
 

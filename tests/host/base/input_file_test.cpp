@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/host/special_files.h"
+#include "tests/host/irregular_files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/special_files.h"
+#include "tests/host/irregular_files.h"
 
 namespace {
 
