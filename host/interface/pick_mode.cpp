@@ -60,26 +60,45 @@ struct Hit {
   float distance = 0.0f;
 };
 
+// The window in pick mode against a point region at pt, drawing in world space, while the
+// scope lasts; afterwards it is as it was.
+class PointPick {
+ public:
+  PointPick(GraphicsWindow& gw, IPoint2 pt)
+      : gw_(gw), limits_(gw.getRndLimits()), tm_(gw.getTransform()), hadRegion_(gw.getHitRegion() != nullptr) {
+    if (hadRegion_) previous_ = *gw.getHitRegion();
+    HitRegion hr;
+    MakeHitRegion(hr, POINT_RGN, 0, kPickEpsilon, &pt);
+    gw.setRndLimits(limits_ | GW_PICK);
+    gw.setTransform(Matrix3());
+    gw.setHitRegion(&hr);
+    gw.clearHitCode();
+  }
+  ~PointPick() {
+    gw_.setRndLimits(limits_);
+    gw_.setTransform(tm_);
+    gw_.setHitRegion(hadRegion_ ? &previous_ : nullptr);
+    gw_.clearHitCode();
+  }
+  PointPick(const PointPick&) = delete;
+  PointPick& operator=(const PointPick&) = delete;
+
+  Hit Result() const { return {gw_.checkHitCode(), gw_.getHitDistance()}; }
+
+ private:
+  GraphicsWindow& gw_;
+  const int limits_;
+  const Matrix3 tm_;
+  const bool hadRegion_;
+  HitRegion previous_;
+};
+
 // Draws the geometry in pick mode against a point region at pt; the window is left as it was.
 Hit TestAt(GraphicsWindow& gw, const Geometry& g, IPoint2 pt) {
-  const int limits = gw.getRndLimits();
-  const Matrix3 tm = gw.getTransform();
-  const HitRegion* had = gw.getHitRegion();
-  const HitRegion previous = had != nullptr ? *had : HitRegion();
-  HitRegion hr;
-  MakeHitRegion(hr, POINT_RGN, 0, kPickEpsilon, &pt);
-  gw.setRndLimits(limits | GW_PICK);
-  gw.setTransform(Matrix3());
-  gw.setHitRegion(&hr);
-  gw.clearHitCode();
+  const PointPick pick(gw, pt);
   for (const PolyLine& line : g.lines) gw.polyline(line.numPts(), line.pts.data(), line.closed);
   for (const Point3& p : g.points) gw.marker(p, 0);
-  const Hit h{gw.checkHitCode(), gw.getHitDistance()};
-  gw.setRndLimits(limits);
-  gw.setTransform(tm);
-  gw.setHitRegion(had != nullptr ? &previous : nullptr);
-  gw.clearHitCode();
-  return h;
+  return pick.Result();
 }
 
 // Whether the node is drawn within reach of pt, as TestAt(gw, GeometryOf(n, t), pt) tells,
@@ -97,16 +116,7 @@ Hit TestNodeAt(GraphicsWindow& gw, INode& n, TimeValue t, IPoint2 pt) {
   if (splines == nullptr) return TestAt(gw, GeometryOf(n, t), pt);
   const Matrix3 tm = n.GetObjectTM(t);
 
-  const int limits = gw.getRndLimits();
-  const Matrix3 saved = gw.getTransform();
-  const HitRegion* had = gw.getHitRegion();
-  const HitRegion previous = had != nullptr ? *had : HitRegion();
-  HitRegion hr;
-  MakeHitRegion(hr, POINT_RGN, 0, kPickEpsilon, &pt);
-  gw.setRndLimits(limits | GW_PICK);
-  gw.setTransform(Matrix3());
-  gw.setHitRegion(&hr);
-  gw.clearHitCode();
+  const PointPick pick(gw, pt);
   bool anyLine = false;
   PolyLine line;
   for (int i = 0; i < splines->SplineCount(); ++i) {
@@ -131,12 +141,7 @@ Hit TestNodeAt(GraphicsWindow& gw, INode& n, TimeValue t, IPoint2 pt) {
     gw.polyline(line.numPts(), line.pts.data(), line.closed);
   }
   if (!anyLine) gw.marker(n.GetNodeTM(t).GetTrans(), 0);
-  const Hit h{gw.checkHitCode(), gw.getHitDistance()};
-  gw.setRndLimits(limits);
-  gw.setTransform(saved);
-  gw.setHitRegion(had != nullptr ? &previous : nullptr);
-  gw.clearHitCode();
-  return h;
+  return pick.Result();
 }
 
 std::vector<uint32_t> PickableHandles(const Scene& s) {
