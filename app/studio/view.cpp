@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/export/number_format.h"
 #include "host/base/numeric.h"
 #include "host/base/utf8.h"
 #include "host/geometry/box3.h"
@@ -338,18 +339,13 @@ const char* KindName(Drawn::Kind k) {
 // numbers, too many for a tree of JSON values.
 class DocumentWriter {
  public:
-  // A number at float precision: the shortest decimal that reads back as the same float
-  // (non-finite: 0), with a fraction or an exponent, as a number that is not whole would be.
+  // A number at float precision, as the result writers write it: the shortest decimal that
+  // reads back as the same float (non-finite: 0).
   void Number(double v) {
     float f = static_cast<float>(v);
     if (!std::isfinite(f)) f = 0.0f;
-    char buf[32];
-    char* end = std::to_chars(buf, buf + sizeof buf, f).ptr;
-    if (std::find_if(buf, end, [](char ch) { return ch == '.' || ch == 'e' || ch == 'n' || ch == 'i'; }) == end) {
-      *end++ = '.';
-      *end++ = '0';
-    }
-    text_.append(buf, end);
+    char buf[kFloatRoom];
+    text_.append(buf, FormatFloat(buf, f));
   }
   // A string, escaped as JSON (text that is not UTF-8 is replaced).
   void String(const std::string& s) { text_ += json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -361,8 +357,8 @@ class DocumentWriter {
   }
   void Bool(bool b) { text_ += b ? "true" : "false"; }
   void Int(int i) {
-    char buf[16];
-    text_.append(buf, std::to_chars(buf, buf + sizeof buf, i).ptr);
+    char buf[kMaxIntChars];
+    text_.append(buf, FormatInt(buf, i));
   }
   std::string Take() { return std::move(text_); }
 
