@@ -62,7 +62,7 @@ void BM_ViewDocumentAsText(benchmark::State& state) {
 // The view document of the scene the page shows, panned: its extents kept from the last one.
 void BM_ViewDocumentPanned(benchmark::State& state) {
   Scene& s = TheScene();
-  tressor::studio::ExtentsMemo memo;
+  tressor::studio::ViewMemo memo;
   memo.At(1);
   benchmark::DoNotOptimize(tressor::studio::ViewDocumentText(s.view, &memo).size());
   ViewRequest panned = s.view;
@@ -105,7 +105,7 @@ void BM_Hover(benchmark::State& state) {
 void BM_HoverOnTheViewedScene(benchmark::State& state) {
   Scene& s = TheScene();
   const IPoint2 p = OnThePath();
-  tressor::studio::ExtentsMemo memo;
+  tressor::studio::ViewMemo memo;
   memo.At(1);
   benchmark::DoNotOptimize(tressor::studio::ViewDocumentText(s.view, &memo).size());
   for (auto _ : state) benchmark::DoNotOptimize(tressor::studio::HoverDocument(s.view, p.x, p.y, &memo));

@@ -144,7 +144,7 @@ class Studio {
   StudioOptions options_;
   replay::Session session_;
   EventFeed events_;
-  ExtentsMemo extents_;  // of the scene as the newest serial of the events left it
+  ViewMemo extents_;  // of the scene as the newest serial of the events left it
   std::optional<DragState> drag_;
   std::pair<std::string, int> spinner_;  // the spinner being dragged, while the session has one
   std::string recordPath_;

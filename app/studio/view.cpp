@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <numbers>
 #include <cmath>
 #include <stdexcept>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "app/export/number_format.h"
+#include "app/export/output_buffer.h"
+#include "app/export/parallel_pieces.h"
 #include "host/base/numeric.h"
 #include "host/base/utf8.h"
 #include "host/geometry/box3.h"
@@ -81,46 +84,93 @@ int Side(const json& fields, const char* name, int fallback) {
 // ---------------------------------------------------------------------------------------------
 // What the nodes draw
 
-struct NodeDrawing {
-  INode* node = nullptr;
-  std::vector<Drawn> drawn;
-};
-
-// Every node of the scene drawn as the viewport shows it, in a viewport of its own: what
-// is drawn is in world space and the same from every view.
-std::vector<NodeDrawing> DrawScene() {
-  Interface& ip = Core();
-  ViewExp vpt(&ip.GetScene());
-  GraphicsWindow& gw = *vpt.getGW();
-  std::vector<NodeDrawing> out;
-  // By handle: drawing may move nodes (an object that follows its path), never add or delete.
-  std::vector<uint32_t> handles;
-  for (int i = 0; i < ip.GetScene().NodeCount(); ++i) handles.push_back(ip.GetScene().GetNode(i)->GetHandle());
-  for (uint32_t h : handles) {
-    INode* n = ip.GetINodeByHandle(h);
-    if (n == nullptr) continue;
-    DrawNode(*n, ip.GetTime(), vpt);
-    out.push_back(NodeDrawing{n, gw.takeDrawn()});
+// The box of the finite points of d.
+Box3 Extents(const Drawn& d) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  float x0 = kMax, y0 = kMax, z0 = kMax, x1 = -kMax, y1 = -kMax, z1 = -kMax;
+  bool any = false;
+  for (const Point3& p : d.points) {
+    if (!(std::fabs(p.x) <= kMax && std::fabs(p.y) <= kMax && std::fabs(p.z) <= kMax)) continue;
+    any = true;
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
   }
-  return out;
-}
-
-Box3 Extents(const std::vector<NodeDrawing>& scene) {
   Box3 box;
-  for (const NodeDrawing& n : scene)
-    for (const Drawn& d : n.drawn)
-      for (const Point3& p : d.points)
-        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) box += p;
+  if (any) box = Box3(Point3(x0, y0, z0), Point3(x1, y1, z1));
   return box;
 }
+
+}  // namespace
+
+// Every node of the scene drawn as the viewport shows it, in world space (the same from
+// every view), into one store of points: the extents of every finite point drawn, and,
+// when the points are kept, each node's primitives.
+struct SceneDrawing final : DrawnSink {
+  struct Primitive {
+    Drawn::Kind kind = Drawn::Marker;
+    bool closed = false;
+    int markerType = 0;
+    Color color;
+    size_t first = 0, count = 0;  // its points in `points`
+  };
+  struct Node {
+    INode* node = nullptr;
+    size_t first = 0, count = 0;  // its primitives in `primitives`
+  };
+
+  bool keepPoints = true;
+  Box3 extents;
+  std::vector<Point3> points;
+  std::vector<Primitive> primitives;
+  std::vector<Node> nodes;
+
+  void Take(const Drawn& d) override {
+    extents += Extents(d);
+    if (!keepPoints) return;
+    primitives.push_back(Primitive{d.kind, d.closed, d.markerType, d.color, points.size(), d.points.size()});
+    points.insert(points.end(), d.points.begin(), d.points.end());
+  }
+
+  // Draws the scene afresh, into the storage of the last drawing.
+  void Draw(bool keep) {
+    keepPoints = keep;
+    extents.Init();
+    points.clear();
+    primitives.clear();
+    nodes.clear();
+    Interface& ip = Core();
+    ViewExp vpt(&ip.GetScene());
+    GraphicsWindow& gw = *vpt.getGW();
+    gw.setSink(this);
+    // By handle: drawing may move nodes (an object that follows its path), never add or delete.
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < ip.GetScene().NodeCount(); ++i) handles.push_back(ip.GetScene().GetNode(i)->GetHandle());
+    for (uint32_t h : handles) {
+      INode* n = ip.GetINodeByHandle(h);
+      if (n == nullptr) continue;
+      const size_t first = primitives.size();
+      DrawNode(*n, ip.GetTime(), vpt);
+      nodes.push_back(Node{n, first, primitives.size() - first});
+    }
+    gw.setSink(nullptr);
+  }
+};
+
+ViewMemo::ViewMemo() : drawing_(std::make_unique<SceneDrawing>()) {}
+ViewMemo::~ViewMemo() = default;
+
+namespace {
 
 // The extents kept in `memo` for the scene's present state, else those of the scene drawn
 // now (kept there for the next call).
-Box3 SceneExtents(ExtentsMemo* memo) {
+Box3 SceneExtents(ViewMemo* memo) {
   if (memo != nullptr && memo->Known()) return *memo->Known();
-  const Box3 box = Extents(DrawScene());
-  if (memo != nullptr) memo->Keep(box);
-  return box;
+  SceneDrawing local;
+  SceneDrawing& drawing = memo != nullptr ? memo->Drawing() : local;
+  drawing.Draw(false);
+  if (memo != nullptr) memo->Keep(drawing.extents);
+  return drawing.extents;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +343,7 @@ struct Under {
   bool pickable = false;  // the pick mode's filter takes `node`
 };
 
-Under NodeUnder(const ViewRequest& view, IPoint2 s, ExtentsMemo* memo) {
+Under NodeUnder(const ViewRequest& view, IPoint2 s, ViewMemo* memo) {
   const Camera c = CameraFor(view, SceneExtents(memo));
   ViewportInView in(c);
   Interface& ip = Core();
@@ -339,61 +389,61 @@ const char* KindName(Drawn::Kind k) {
 // numbers, too many for a tree of JSON values.
 class DocumentWriter {
  public:
+  explicit DocumentWriter(OutputBuffer& out) : out_(out) {}
   // A number at float precision, as the result writers write it: the shortest decimal that
   // reads back as the same float (non-finite: 0).
   void Number(double v) {
     float f = static_cast<float>(v);
     if (!std::isfinite(f)) f = 0.0f;
-    char buf[kFloatRoom];
-    text_.append(buf, FormatFloat(buf, f));
+    char* at = out_.Reserve(kFloatRoom);
+    out_.Commit(FormatFloat(at, f));
+  }
+  // The three coordinates of a point, after a comma unless it is the first.
+  void Point(const Point3& p, bool first) {
+    float v[3] = {p.x, p.y, p.z};
+    for (float& f : v)
+      if (!std::isfinite(f)) f = 0.0f;
+    char* at = out_.Reserve(3 * (kFloatRoom + 2) + 1);
+    if (!first) *at++ = ',';
+    out_.Commit(FormatFloats(at, v, 3, ","));
   }
   // A string, escaped as JSON (text that is not UTF-8 is replaced).
-  void String(const std::string& s) { text_ += json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
-  void Raw(std::string_view s) { text_ += s; }
+  void String(const std::string& s) { Raw(json(s).dump(-1, ' ', false, json::error_handler_t::replace)); }
+  void Raw(std::string_view s) { out_.Write(s); }
   void Key(std::string_view key) {
-    text_ += '"';
-    text_ += key;
-    text_ += "\":";
+    out_.Put('"');
+    out_.Write(key);
+    out_.Write("\":");
   }
-  void Bool(bool b) { text_ += b ? "true" : "false"; }
+  void Bool(bool b) { Raw(b ? "true" : "false"); }
   void Int(int i) {
-    char buf[kMaxIntChars];
-    text_.append(buf, FormatInt(buf, i));
+    char* at = out_.Reserve(kMaxIntChars);
+    out_.Commit(FormatInt(at, i));
   }
-  std::string Take() { return std::move(text_); }
 
  private:
-  std::string text_;
+  OutputBuffer& out_;
 };
-
-void WritePoint(DocumentWriter& w, const Point3& p, bool first) {
-  if (!first) w.Raw(",");
-  w.Number(p.x);
-  w.Raw(",");
-  w.Number(p.y);
-  w.Raw(",");
-  w.Number(p.z);
-}
 
 // The points of a polyline the view tells apart: each point that lands within kSamePixel
 // of the last one kept is left out, except the last point, which is always kept (so a
 // polyline keeps its ends, and a closed one its closing edge). Other primitives keep every
 // point.
-void WritePoints(DocumentWriter& w, const Drawn& d, const GraphicsWindow& view) {
+void WritePoints(DocumentWriter& w, const SceneDrawing::Primitive& d, const Point3* points, const GraphicsWindow& view) {
   w.Raw("[");
   if (d.kind != Drawn::Polyline) {
-    for (size_t i = 0; i < d.points.size(); ++i) WritePoint(w, d.points[i], i == 0);
+    for (size_t i = 0; i < d.count; ++i) w.Point(points[i], i == 0);
     w.Raw("]");
     return;
   }
   Point2 last{};
   bool any = false;
-  for (size_t i = 0; i < d.points.size(); ++i) {
-    const Point2 s = view.worldToScreenF(d.points[i]);
+  for (size_t i = 0; i < d.count; ++i) {
+    const Point2 s = view.worldToScreenF(points[i]);
     const float dx = s.x - last.x, dy = s.y - last.y;
     const bool far = !any || dx * dx + dy * dy >= kSamePixel * kSamePixel;
-    if (far || i + 1 == d.points.size()) {
-      WritePoint(w, d.points[i], !any);
+    if (far || i + 1 == d.count) {
+      w.Point(points[i], !any);
       any = true;
       last = s;
     }
@@ -401,16 +451,15 @@ void WritePoints(DocumentWriter& w, const Drawn& d, const GraphicsWindow& view) 
   w.Raw("]");
 }
 
-void WritePrimitive(DocumentWriter& w, const Drawn& d, const GraphicsWindow& view) {
-  w.Raw("{");
-  w.Key("kind");
-  w.String(KindName(d.kind));
-  w.Raw(",");
-  w.Key("closed");
+void WritePrimitive(DocumentWriter& w, const SceneDrawing& drawing, const SceneDrawing::Primitive& d,
+                    const GraphicsWindow& view) {
+  w.Raw("{\"kind\":\"");
+  w.Raw(KindName(d.kind));
+  w.Raw("\",\"closed\":");
   w.Bool(d.closed);
-  w.Raw(",");
-  w.Key("color");
-  w.String(Hex(d.color));
+  w.Raw(",\"color\":\"");
+  w.Raw(Hex(d.color));
+  w.Raw("\"");
   if (d.kind == Drawn::Marker) {
     w.Raw(",");
     w.Key("marker");
@@ -418,9 +467,67 @@ void WritePrimitive(DocumentWriter& w, const Drawn& d, const GraphicsWindow& vie
   }
   w.Raw(",");
   w.Key("points");
-  WritePoints(w, d, view);
+  WritePoints(w, d, drawing.points.data() + d.first, view);
   w.Raw("}");
 }
+
+// The nodes of the document, cut into runs of primitives that are written in parallel:
+// entry by entry, one per primitive and one for each node that drew nothing. What the
+// entries say of the nodes (name, selection) is read on the calling thread first, so that
+// the workers touch no host object.
+class NodesText {
+ public:
+  explicit NodesText(const SceneDrawing& drawing) : drawing_(drawing) {
+    for (size_t i = 0; i < drawing.nodes.size(); ++i) {
+      const SceneDrawing::Node& n = drawing.nodes[i];
+      std::string head;
+      {
+        OutputBuffer out(head);
+        DocumentWriter w(out);
+        w.Raw(i == 0 ? "{" : ",{");
+        w.Key("name");
+        w.String(NameOf(*n.node));
+        w.Raw(",");
+        w.Key("selected");
+        w.Bool(n.node->Selected());
+        w.Raw(",");
+        w.Key("primitives");
+        w.Raw("[");
+      }
+      heads_.push_back(std::move(head));
+      if (n.count == 0) entries_.push_back(Entry{i, 0, true, true, false});
+      for (size_t k = 0; k < n.count; ++k) entries_.push_back(Entry{i, n.first + k, k == 0, k + 1 == n.count, true});
+    }
+  }
+
+  void Write(OutputBuffer& out, const GraphicsWindow& projection) const {
+    if (entries_.empty()) return;
+    // Pieces of about the same count of points drawn, which is what a primitive costs.
+    const size_t perEntry = std::max<size_t>(1, 3 * drawing_.points.size() / entries_.size());
+    const PieceCut cut(std::vector<size_t>(entries_.size(), 1), perEntry, GetPieceSettings().numbersPerPiece, false);
+    PoolLease pool;
+    WriteParts(*pool, out, cut, [&](const ItemPart& part, OutputBuffer& to) {
+      DocumentWriter w(to);
+      const Entry& e = entries_[part.item];
+      if (e.first) w.Raw(heads_[e.node]);
+      if (e.drew) {
+        if (!e.first) w.Raw(",");
+        WritePrimitive(w, drawing_, drawing_.primitives[e.primitive], projection);
+      }
+      if (e.last) w.Raw("]}");
+    });
+  }
+
+ private:
+  struct Entry {
+    size_t node = 0, primitive = 0;
+    bool first = false, last = false;  // of its node's primitives
+    bool drew = false;                 // false: the one entry of a node that drew nothing
+  };
+  const SceneDrawing& drawing_;
+  std::vector<std::string> heads_;  // each node's text up to its primitives
+  std::vector<Entry> entries_;
+};
 
 }  // namespace
 
@@ -444,15 +551,19 @@ ViewRequest ParseViewRequest(const json& fields) {
   return v;
 }
 
-std::string ViewDocumentText(const ViewRequest& view, ExtentsMemo* memo) {
-  const std::vector<NodeDrawing> scene = DrawScene();
+std::string ViewDocumentText(const ViewRequest& view, ViewMemo* memo) {
+  SceneDrawing local;
+  SceneDrawing& scene = memo != nullptr ? memo->Drawing() : local;
+  scene.Draw(true);
   // A view of the same scene panned, zoomed or turned has the extents of the last one.
-  const Box3 extents = memo != nullptr && memo->Known() ? *memo->Known() : Extents(scene);
+  const Box3 extents = memo != nullptr && memo->Known() ? *memo->Known() : scene.extents;
   if (memo != nullptr) memo->Keep(extents);
   const Camera c = CameraFor(view, extents);
   GraphicsWindow projection;
   Apply(c, projection);
-  DocumentWriter w;
+  std::string text;
+  OutputBuffer out(text);
+  DocumentWriter w(out);
   w.Raw("{");
   w.Key("view");
   w.String(view.view);
@@ -480,30 +591,15 @@ std::string ViewDocumentText(const ViewRequest& view, ExtentsMemo* memo) {
   w.Raw("],");
   w.Key("nodes");
   w.Raw("[");
-  for (size_t i = 0; i < scene.size(); ++i) {
-    const NodeDrawing& n = scene[i];
-    w.Raw(i == 0 ? "{" : ",{");
-    w.Key("name");
-    w.String(NameOf(*n.node));
-    w.Raw(",");
-    w.Key("selected");
-    w.Bool(n.node->Selected());
-    w.Raw(",");
-    w.Key("primitives");
-    w.Raw("[");
-    for (size_t k = 0; k < n.drawn.size(); ++k) {
-      if (k > 0) w.Raw(",");
-      WritePrimitive(w, n.drawn[k], projection);
-    }
-    w.Raw("]}");
-  }
+  NodesText(scene).Write(out, projection);
   w.Raw("]}");
-  return w.Take();
+  out.Flush();
+  return text;
 }
 
 json ViewDocument(const ViewRequest& view) { return json::parse(ViewDocumentText(view)); }
 
-std::optional<json> ClickVerb(const ViewRequest& view, double x, double y, ExtentsMemo* memo) {
+std::optional<json> ClickVerb(const ViewRequest& view, double x, double y, ViewMemo* memo) {
   const Under u = NodeUnder(view, ScreenPoint(x, y), memo);
   if (u.pickMode) {
     if (u.node == nullptr || !u.pickable) return std::nullopt;
@@ -518,12 +614,12 @@ std::optional<json> ClickVerb(const ViewRequest& view, double x, double y, Exten
   return json{{"do", "deselect"}};
 }
 
-json HoverDocument(const ViewRequest& view, double x, double y, ExtentsMemo* memo) {
+json HoverDocument(const ViewRequest& view, double x, double y, ViewMemo* memo) {
   const Under u = NodeUnder(view, ScreenPoint(x, y), memo);
   return {{"node", u.node != nullptr ? json(NameOf(*u.node)) : json(nullptr)}, {"pickable", u.pickable}};
 }
 
-Point3 ConstructionPoint(const ViewRequest& view, double x, double y, ExtentsMemo* memo) {
+Point3 ConstructionPoint(const ViewRequest& view, double x, double y, ViewMemo* memo) {
   IPoint2 s = ScreenPoint(x, y);
   const Camera c = CameraFor(view, SceneExtents(memo));
   ViewportInView in(c);

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,24 +27,35 @@ struct ViewRequest {
   double panX = 0.0, panY = 0.0;    // in pixels
 };
 
-// The zoom extents of the drawn scene, kept for one state of the scene. The studio names
-// each state by the count of its changes (At); the extents are drawn again only when that
-// count has moved on. The calls below take one optionally: without it, each draws the scene.
-class ExtentsMemo {
+struct SceneDrawing;  // view.cpp
+
+// What the studio keeps from one view to the next: the zoom extents of the drawn scene for
+// one state of the scene, and the storage of the last drawing, which the next one reuses
+// (10^4 copies draw millions of points). The studio names each state by the count of its
+// changes (At); the extents are measured again only when that count has moved on. The
+// calls below take a memo optionally: without it, each draws the scene afresh.
+class ViewMemo {
  public:
+  ViewMemo();
+  ~ViewMemo();
+  ViewMemo(const ViewMemo&) = delete;
+  ViewMemo& operator=(const ViewMemo&) = delete;
+
   // The scene is now in state `serial`: extents kept for another state are forgotten.
   void At(uint64_t serial) {
     if (serial != serial_) box_.reset();
     serial_ = serial;
   }
-  // The scene may have changed without a change counted: the extents are drawn again.
+  // The scene may have changed without a change counted: the extents are measured again.
   void Forget() { box_.reset(); }
   const std::optional<Box3>& Known() const { return box_; }
   void Keep(const Box3& box) { box_ = box; }
+  SceneDrawing& Drawing() { return *drawing_; }
 
  private:
   uint64_t serial_ = 0;
   std::optional<Box3> box_;
+  std::unique_ptr<SceneDrawing> drawing_;
 };
 
 // The request from query or body fields (every field optional, numbers given as numbers or
@@ -77,7 +89,7 @@ ViewRequest ParseViewRequest(const nlohmann::json& fields);
 // ViewDocumentText writes the document as JSON text, framed by the extents `memo` keeps for
 // this state of the scene, else by those of its drawing (then kept there); ViewDocument is
 // the same document read back.
-std::string ViewDocumentText(const ViewRequest& view, ExtentsMemo* memo = nullptr);
+std::string ViewDocumentText(const ViewRequest& view, ViewMemo* memo = nullptr);
 nlohmann::json ViewDocument(const ViewRequest& view);
 
 // The replay verb of a click at screen point (x, y): while a pick mode is active, a pick of
@@ -87,17 +99,17 @@ nlohmann::json ViewDocument(const ViewRequest& view);
 // viewport is put back as it was afterwards (as are the other calls below), so that the
 // verb, carried out, sees the viewport as scripts do. Throws std::invalid_argument for a
 // point that is not finite (or beyond 1e7 pixels).
-std::optional<nlohmann::json> ClickVerb(const ViewRequest& view, double x, double y, ExtentsMemo* memo = nullptr);
+std::optional<nlohmann::json> ClickVerb(const ViewRequest& view, double x, double y, ViewMemo* memo = nullptr);
 
 // The node under (x, y) and, while a pick mode is active, whether the pick filter takes it:
 // {"node": name or null, "pickable": bool}. In a pick mode the node is the one a click
 // would pick when there is one (pickable), else the closest node there (not pickable).
-nlohmann::json HoverDocument(const ViewRequest& view, double x, double y, ExtentsMemo* memo = nullptr);
+nlohmann::json HoverDocument(const ViewRequest& view, double x, double y, ViewMemo* memo = nullptr);
 
 // The point of the view's construction plane under (x, y), for the creation mouse and for
 // moves: the world XY plane for top and perspective, XZ for front, YZ for left. Where a
 // perspective line of sight misses the plane (above the horizon), the point of the plane
 // straight below the eye.
-Point3 ConstructionPoint(const ViewRequest& view, double x, double y, ExtentsMemo* memo = nullptr);
+Point3 ConstructionPoint(const ViewRequest& view, double x, double y, ViewMemo* memo = nullptr);
 
 }  // namespace tressor::studio

@@ -15,14 +15,6 @@ constexpr double kWeights[8] = {0.1012285362903763, 0.2223810344533745, 0.313706
 
 }  // namespace
 
-Point3 BezierSegment::Eval(double u) const {
-  double v = 1.0 - u;
-  double b0 = v * v * v, b1 = 3.0 * v * v * u, b2 = 3.0 * v * u * u, b3 = u * u * u;
-  return Point3(static_cast<float>(b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x),
-                static_cast<float>(b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y),
-                static_cast<float>(b0 * p0.z + b1 * p1.z + b2 * p2.z + b3 * p3.z));
-}
-
 Point3 BezierSegment::Derivative(double u) const {
   double v = 1.0 - u;
   double a = 3.0 * v * v, b = 6.0 * v * u, c = 3.0 * u * u;

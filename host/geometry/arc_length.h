@@ -7,10 +7,27 @@
 
 #include "host/geometry/point3.h"
 
+// The cubic Bernstein weights at one Bezier parameter: a caller that evaluates many
+// segments at the same parameters computes them once.
+struct CubicWeights {
+  double b0 = 1.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+
+  static CubicWeights At(double u) {
+    const double v = 1.0 - u;
+    return {v * v * v, 3.0 * v * v * u, 3.0 * v * u * u, u * u * u};
+  }
+};
+
 struct BezierSegment {
   Point3 p0, p1, p2, p3;  // start, out handle of the start, in handle of the end, end
 
-  Point3 Eval(double u) const;        // the point at Bezier parameter u
+  Point3 Eval(double u) const { return Eval(CubicWeights::At(u)); }  // the point at Bezier parameter u
+  // The point at the parameter the weights were computed for.
+  Point3 Eval(const CubicWeights& w) const {
+    return Point3(static_cast<float>(w.b0 * p0.x + w.b1 * p1.x + w.b2 * p2.x + w.b3 * p3.x),
+                  static_cast<float>(w.b0 * p0.y + w.b1 * p1.y + w.b2 * p2.y + w.b3 * p3.y),
+                  static_cast<float>(w.b0 * p0.z + w.b1 * p1.z + w.b2 * p2.z + w.b3 * p3.z));
+  }
   Point3 Derivative(double u) const;  // dB/du
 };
 

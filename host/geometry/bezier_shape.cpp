@@ -1,6 +1,8 @@
 #include "host/geometry/bezier_shape.h"
 
+#include <cassert>
 #include <cmath>
+#include <vector>
 
 #include "host/base/tab.h"
 #include "host/geometry/poly_shape.h"
@@ -160,6 +162,29 @@ void Subdivide(const BezierSegment& s, double u0, double u1, double tol, int dep
   Subdivide(s, um, u1, tol, depth + 1, seg, line);
 }
 
+// `steps` points between the knots of every segment (with `optimize`, of every segment that
+// is not straight), evenly in the Bezier parameter: the points written in place, with the
+// weights of each step computed once for the spline.
+void FixedSteps(const Spline3D& s, int steps, bool optimize, PolyLine& line) {
+  const int n = s.KnotCount(), segs = s.Segments();
+  std::vector<CubicWeights> weights(static_cast<size_t>(steps));
+  for (int i = 1; i <= steps; ++i) weights[static_cast<size_t>(i - 1)] = CubicWeights::At(double(i) / (steps + 1));
+  line.pts.resize(static_cast<size_t>(segs) * static_cast<size_t>(steps + 1) + 1);
+  PolyPt* const first = line.pts.data();
+  PolyPt* out = first;
+  for (int seg = 0; seg < segs; ++seg) {
+    *out++ = PolyPt{s.GetKnotPoint(seg), POLYPT_KNOT, seg};
+    const BezierSegment b = s.GetSegment(seg);
+    if (optimize && IsStraight(b)) continue;
+    for (const CubicWeights& w : weights) *out++ = PolyPt{b.Eval(w), POLYPT_INTERP, seg};
+  }
+  // An open spline ends on its last knot; a closed one returns to knot 0 implicitly.
+  if (!s.Closed()) *out++ = PolyPt{s.GetKnotPoint(n - 1), POLYPT_KNOT, n - 1};
+  else if (segs == 0) *out++ = PolyPt{s.GetKnotPoint(0), POLYPT_KNOT, 0};
+  assert(out <= first + line.pts.size());
+  line.pts.resize(static_cast<size_t>(out - first));
+}
+
 }  // namespace
 
 void InterpolateSpline(const Spline3D& s, const InterpSettings& settings, PolyShape& out) {
@@ -173,7 +198,10 @@ void InterpolateSpline(const Spline3D& s, const InterpSettings& settings, PolyLi
   if (n == 0) return;
   int segs = s.Segments();
   int steps = settings.steps < 0 ? 0 : settings.steps;
-  if (!settings.adaptive) line.pts.reserve(static_cast<size_t>(segs) * static_cast<size_t>(steps + 1) + 1);
+  if (!settings.adaptive) {
+    FixedSteps(s, steps, settings.optimize, line);
+    return;
+  }
   for (int seg = 0; seg < segs; ++seg) {
     line.Append(PolyPt{s.GetKnotPoint(seg), POLYPT_KNOT, seg});
     BezierSegment b = s.GetSegment(seg);

@@ -181,6 +181,10 @@ void AddSegmentExtrema(const BezierSegment& s, Box3& box) {
   for (int k = 0; k < 3; ++k) {
     // Roots of the derivative a u^2 + b u + c on (0, 1).
     double p0 = s.p0[k], p1 = s.p1[k], p2 = s.p2[k], p3 = s.p3[k];
+    // The curve lies within the hull of its control points: with both handles between the
+    // ends, the ends are its extremes along this axis.
+    const double lo = std::min(p0, p3), hi = std::max(p0, p3);
+    if (p1 >= lo && p1 <= hi && p2 >= lo && p2 <= hi) continue;
     double a = 3.0 * (-p0 + 3.0 * p1 - 3.0 * p2 + p3);
     double b = 6.0 * (p0 - 2.0 * p1 + p2);
     double c = 3.0 * (p1 - p0);
@@ -220,10 +224,13 @@ void Spline3D::CurveBBox(const Matrix3& tm, Box3& box) const {
     for (const SplineKnot& k : knots_) box += tm.PointTransform(k.Knot());
     return;
   }
+  // The identity's transform of a finite point is the point with -0 made +0: the sum.
+  const bool identity = tm.IsIdentity();
+  const auto place = [&](const Point3& p) { return identity ? p + Point3() : tm.PointTransform(p); };
+  Box3 grown;  // in registers, not through the caller's reference
   for (int s = 0; s < segs; ++s) {
-    BezierSegment seg = GetSegment(s);
-    BezierSegment t{tm.PointTransform(seg.p0), tm.PointTransform(seg.p1), tm.PointTransform(seg.p2),
-                    tm.PointTransform(seg.p3)};
-    AddSegmentExtrema(t, box);
+    const BezierSegment seg = GetSegment(s);
+    AddSegmentExtrema(BezierSegment{place(seg.p0), place(seg.p1), place(seg.p2), place(seg.p3)}, grown);
   }
+  box = grown;
 }

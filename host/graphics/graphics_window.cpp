@@ -30,7 +30,7 @@ void GraphicsWindow::marker(const Point3& p, int type) {
   d.kind = Drawn::Marker;
   d.markerType = type;
   d.points.push_back(tm_.PointTransform(p));
-  Emit(std::move(d));
+  Emit(d);
 }
 
 void GraphicsWindow::startSegments() {
@@ -52,7 +52,7 @@ void GraphicsWindow::endSegments() {
   Drawn d;
   d.kind = Drawn::Segments;
   d.points.swap(segments_);
-  Emit(std::move(d));
+  Emit(d);
 }
 
 template <class PointAt>
@@ -66,12 +66,14 @@ void GraphicsWindow::Polyline(int count, PointAt point, bool closed) {
     Test(Drawn::Polyline, picked_, closed);
     return;
   }
-  Drawn d;
+  Drawn fresh;
+  Drawn& d = sink_ != nullptr ? sunk_ : fresh;
   d.kind = Drawn::Polyline;
   d.closed = closed;
+  d.markerType = 0;
   d.points.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) d.points[static_cast<size_t>(i)] = tm_.PointTransform(point(i));
-  Emit(std::move(d));
+  Emit(d);
 }
 
 void GraphicsWindow::polyline(int count, const Point3* pts, bool closed) {
@@ -94,18 +96,20 @@ void GraphicsWindow::renderMesh(const Mesh& m, const Material& mat) {
   }
   Material saved = material_;
   material_ = mat;
-  Emit(std::move(d));
+  Emit(d);
   material_ = saved;
 }
 
-void GraphicsWindow::Emit(Drawn&& d) {
+void GraphicsWindow::Emit(Drawn& d) {
   if (d.points.empty()) return;
   if (Picking()) {
     if (hasRegion_) Test(d.kind, d.points, d.closed);
     return;
   }
   d.color = material_.Kd;
-  drawn_.push_back(std::move(d));
+  ++drawnCount_;
+  if (sink_ != nullptr) sink_->Take(d);
+  else drawn_.push_back(std::move(d));
 }
 
 bool GraphicsWindow::mayTouchRegion(const Box3& world) const {

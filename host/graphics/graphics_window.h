@@ -59,6 +59,17 @@ struct Drawn {
   bool closed = false;
 };
 
+// Takes what a window draws outside pick mode, each primitive as it is drawn, in place of
+// the window's record (GraphicsWindow::setSink). The primitive is the window's own storage,
+// valid for the call only: a sink that keeps the points copies them.
+class DrawnSink {
+ public:
+  virtual void Take(const Drawn& d) = 0;
+
+ protected:
+  ~DrawnSink() = default;
+};
+
 class GraphicsWindow {
  public:
   using Drawn = ::Drawn;
@@ -103,6 +114,14 @@ class GraphicsWindow {
   // with mat's diffuse colour; the current material is left alone.
   void renderMesh(const Mesh& m, const Material& mat);
 
+  // Where drawing goes outside pick mode: the window's record (null, as a new window has
+  // it), or `sink`, when the window records nothing. The caller keeps the sink alive while
+  // it is set.
+  void setSink(DrawnSink* sink) { sink_ = sink; }
+  DrawnSink* getSink() const { return sink_; }
+  // The primitives drawn outside pick mode since the window was made, recorded or sunk.
+  size_t drawnCount() const { return drawnCount_; }
+
   const std::vector<Drawn>& drawn() const { return drawn_; }
   void clearDrawn() { drawn_.clear(); }
   // What was recorded, handed over; the window's record is empty afterwards.
@@ -138,8 +157,9 @@ class GraphicsWindow {
 
  private:
   bool Picking() const { return (limits_ & GW_PICK) != 0; }
-  // Records `d`, or in pick mode tests it against the region.
-  void Emit(Drawn&& d);
+  // Records `d` (moved from), hands it to the sink, or in pick mode tests it against the
+  // region.
+  void Emit(Drawn& d);
   void Test(Drawn::Kind kind, const std::vector<Point3>& points, bool closed);
   // A polyline of `count` points, the i-th at point(i) in object space.
   template <class PointAt>
@@ -155,6 +175,9 @@ class GraphicsWindow {
   bool segmentsOpen_ = false;
   std::vector<Point3> segments_;  // world points of the open segment list
   std::vector<Drawn> drawn_;
+  DrawnSink* sink_ = nullptr;
+  size_t drawnCount_ = 0;
+  Drawn sunk_;  // the storage of the primitives handed to the sink, reused
   std::vector<Point3> picked_;  // the world points of the primitive tested in pick mode
   std::vector<Point2> screen_;  // and their screen points
   std::vector<bool> front_;     // and whether each lies in front of the eye

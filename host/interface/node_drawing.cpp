@@ -60,7 +60,7 @@ void DrawNode(INode& node, TimeValue t, ViewExp& vpt) {
   Material m{c, c, c};
   gw.setMaterial(m);
   gw.setTransform(node.GetObjectTM(t));
-  const size_t before = gw.drawn().size();
+  const size_t before = gw.drawnCount();
   if (auto* shape = dynamic_cast<ShapeObject*>(obj)) {
     PolyShape poly;
     shape->MakePolyShape(t, poly, -2, false);
@@ -68,7 +68,7 @@ void DrawNode(INode& node, TimeValue t, ViewExp& vpt) {
   } else if (auto* mesh = dynamic_cast<MeshObject*>(obj)) {
     DrawMeshWires(*mesh, gw);
   }
-  if (gw.drawn().size() == before) {
+  if (gw.drawnCount() == before) {
     gw.setTransform(Matrix3());
     gw.marker(node.GetNodeTM(t).GetTrans(), kPointMarker);
   }

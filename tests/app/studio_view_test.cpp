@@ -305,7 +305,7 @@ TEST_F(StudioView, InAPickModeAClickPicksWhatTheFilterTakesAndTheHoverTellsTheRe
 
 TEST_F(StudioView, KeptExtentsAnswerAsTheSceneDrawnAgainUntilTheSceneChanges) {
   const ViewRequest view = ParseViewRequest({{"view", "top"}, {"width", 640}, {"height", 480}});
-  ExtentsMemo memo;
+  ViewMemo memo;
   memo.At(1);
   EXPECT_EQ(json::parse(ViewDocumentText(view, &memo)), ViewDocument(view));
   ASSERT_TRUE(memo.Known().has_value());

@@ -114,6 +114,59 @@ TEST(GraphicsWindowRecording, AMeshIsKeptAsTrianglesInItsOwnColourAndLeavesTheMa
   EXPECT_EQ(gw.getMaterial()->Kd, (Color{1, 1, 0}));
 }
 
+// Keeps a copy of each primitive handed over.
+struct CopyingSink : DrawnSink {
+  std::vector<Drawn> taken;
+  void Take(const Drawn& d) override { taken.push_back(d); }
+};
+
+// Draws one of each kind, a marker after a polyline and a shorter polyline after a longer
+// one, so that storage reused from primitive to primitive would show.
+void DrawOneOfEach(GraphicsWindow& gw) {
+  gw.setTransform(Placement());
+  gw.setMaterial(Diffuse(1, 0, 0));
+  const Point3 line[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  gw.polyline(3, line, true);
+  gw.marker(Point3(1, 2, 3), 4);
+  gw.setMaterial(Diffuse(0, 1, 0));
+  gw.polyline(2, line, false);
+  const Point3 seg[2] = {{0, 0, 0}, {0, 0, 1}};
+  gw.startSegments();
+  gw.segment(seg, 1);
+  gw.endSegments();
+  Mesh m;
+  m.verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  m.faces = {Face{{0, 1, 2}}};
+  gw.renderMesh(m, Diffuse(0, 0, 1));
+}
+
+TEST(GraphicsWindowRecording, ASinkTakesWhatTheRecordWouldHoldAndTheWindowKeepsNothing) {
+  GraphicsWindow recorded;
+  DrawOneOfEach(recorded);
+  GraphicsWindow sunk;
+  CopyingSink sink;
+  sunk.setSink(&sink);
+  DrawOneOfEach(sunk);
+  EXPECT_TRUE(sunk.drawn().empty());
+  ASSERT_EQ(sink.taken.size(), recorded.drawn().size());
+  for (size_t i = 0; i < sink.taken.size(); ++i) {
+    const Drawn &a = recorded.drawn()[i], &b = sink.taken[i];
+    EXPECT_EQ(a.kind, b.kind) << i;
+    EXPECT_EQ(a.points.size(), b.points.size()) << i;
+    for (size_t k = 0; k < std::min(a.points.size(), b.points.size()); ++k) EXPECT_TRUE(Near(a.points[k], b.points[k], 0));
+    EXPECT_EQ(a.color, b.color) << i;
+    EXPECT_EQ(a.closed, b.closed) << i;
+    EXPECT_EQ(a.markerType, b.markerType) << i;
+  }
+  // Both count what they drew; pick mode counts nothing.
+  EXPECT_EQ(recorded.drawnCount(), 5u);
+  EXPECT_EQ(sunk.drawnCount(), 5u);
+  sunk.setRndLimits(sunk.getRndLimits() | GW_PICK);
+  DrawOneOfEach(sunk);
+  EXPECT_EQ(sunk.drawnCount(), 5u);
+  EXPECT_EQ(sink.taken.size(), 5u);
+}
+
 TEST(GraphicsWindowRecording, NothingToDrawRecordsNothing) {
   GraphicsWindow gw;
   const Point3 p[1] = {{1, 1, 1}};

@@ -55,4 +55,21 @@ TEST_F(NodeDrawingTest, ShapesMeshesAndEmptyNodesInTheirColours) {
   EXPECT_TRUE(Draw(empty).empty());
 }
 
+// A window whose drawing goes to a sink records nothing: a node that drew is still one that
+// drew, and gets no marker besides.
+TEST_F(NodeDrawingTest, ANodeDrawnIntoASinkIsDrawnOnce) {
+  struct Counting : DrawnSink {
+    std::vector<Drawn::Kind> kinds;
+    void Take(const Drawn& d) override { kinds.push_back(d.kind); }
+  } sink;
+  INode* line = LineNode(L"Line", Point3(0, 0, 0), Point3(10, 0, 0));
+  INode* empty = Node(L"Empty");
+  vpt.getGW()->setSink(&sink);
+  DrawNode(*line, 0, vpt);
+  DrawNode(*empty, 0, vpt);
+  vpt.getGW()->setSink(nullptr);
+  EXPECT_EQ(sink.kinds, (std::vector<Drawn::Kind>{Drawn::Polyline, Drawn::Marker}));
+  EXPECT_TRUE(vpt.getGW()->drawn().empty());
+}
+
 }  // namespace
