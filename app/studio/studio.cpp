@@ -1,6 +1,7 @@
 #include "app/studio/studio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "host/core/hold.h"
 #include "host/interface/core_interface.h"
 #include "host/scene/node.h"
+#include "host/scene/scene_keys.h"
 
 namespace tressor::studio {
 
@@ -118,8 +120,26 @@ Studio::~Studio() = default;
 
 ordered_json Studio::State() { return session_.State(); }
 
+namespace {
+
+// The frames the time slider spans: from 0 to the last key of the scene, or to kShownFrames
+// when that is later (a scene without keys, or with a short animation).
+constexpr int kShownFrames = 100;
+
+json FramesShown() {
+  int end = kShownFrames;
+  if (const std::optional<TimeValue> last = LastKeyTime(Core()->GetScene())) {
+    const double frame = *last * Core()->GetFrameRate() / kTicksPerSecond;
+    if (std::isfinite(frame)) end = static_cast<int>(std::clamp(std::ceil(frame), double(end), 1e9));
+  }
+  return json::array({0, end});
+}
+
+}  // namespace
+
 json Studio::Info() const {
   return {{"frameRate", Core()->GetFrameRate()},
+          {"frames", FramesShown()},
           {"folder", options_.folder.string()},
           {"recording", recordPath_.empty() ? json(nullptr) : json(recordName_)}};
 }

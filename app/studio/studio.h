@@ -85,7 +85,8 @@ class Studio {
   EventFeed& Events() { return events_; }
 
   nlohmann::ordered_json State();
-  // {"frameRate", "folder", "recording" (the record's name or null)}.
+  // {"frameRate", "frames" ([first, last]: the frames the time slider spans, 0 to the
+  // scene's last key or at least 100), "folder", "recording" (the record's name or null)}.
   nlohmann::json Info() const;
 
   // One replay verb (a JSON object). "save" and "load" name files of the folder. Throws

@@ -520,6 +520,43 @@ TEST_F(Studio, QuitStopsTheServer) {
   EXPECT_TRUE(server->WaitStopped(std::chrono::seconds(10)));
 }
 
+// The time slider spans frame 0 to the scene's last key, or at least 100 frames.
+TEST(StudioInfo, TheTimeSliderSpansTheScenesKeys) {
+  const char* const still = R"({"format": "tressor-scene", "version": 1, "nodes": [
+    {"name": "Square", "shape": {"splines": [{"closed": true, "knots": [
+      {"point": [-10, -10, 0]}, {"point": [10, -10, 0]}, {"point": [10, 10, 0]}]}]}}],
+    "tressors": [{"name": "T", "sources": ["Square"], "params": {"Density": 4}}]})";
+  const std::string keys = R"({"format": "tressor-scene", "version": 1, "frameRate": 24, "nodes": [
+    {"name": "Square", "shape": {"splines": [{"closed": true, "knots": [
+      {"point": [-10, -10, 0]}, {"point": [10, -10, 0]}, {"point": [10, 10, 0]}]}]}}],
+    "tressors": [{"name": "T", "sources": ["Square"], "params": {"Density": 4,
+      "Curvature": {"keys": [[0, 1], [TICKS, 2]]}}}]})";
+  const auto animated = [&](int ticks) {
+    std::string text = keys;
+    text.replace(text.find("TICKS"), 5, std::to_string(ticks));
+    return text;
+  };
+  const struct {
+    std::string scene;
+    json frames;
+  } cases[] = {
+      {still, json::array({0, 100})},
+      {animated(24000), json::array({0, 120})},  // 5 s at 24 frames a second
+      {animated(24100), json::array({0, 121})},  // a key between frames: the frame after it
+      {animated(4800), json::array({0, 100})},   // a short animation: the least span
+  };
+  for (const auto& c : cases) {
+    tressor::BuildHostScene(tressor::ReadSceneJson(c.scene, "scene.json"));
+    StudioOptions options;
+    options.folder = fs::temp_directory_path();
+    {
+      tressor::studio::Studio studio(options);
+      EXPECT_EQ(studio.Info()["frames"], c.frames) << c.scene;
+    }
+    ResetCOREInterface();
+  }
+}
+
 TEST(StudioFolder, NamesStayInsideTheFolder) {
   const fs::path dir = FreshFolder("names");
   fs::create_directories(dir / "sub");

@@ -147,7 +147,16 @@
     if (typeof EventSource === "undefined") return;
     const events = new EventSource("/api/events?token=" + encodeURIComponent(token));
     events.onmessage = () => { refreshState(); refreshView(); };
-    events.addEventListener("change", () => { refreshState(); refreshView(); });
+    events.addEventListener("change", (e) => {
+      refreshState();
+      refreshView();
+      // Another page opened a scene.
+      try {
+        if (JSON.parse(e.data).cause === "load") refreshInfo().catch(() => {});
+      } catch (err) {
+        // An event without its data still tells a change.
+      }
+    });
   }
 
   // ---- The state on the page ---------------------------------------------------------------
@@ -1156,7 +1165,7 @@
 
   $("open").addEventListener("click", async () => {
     const name = await askFile("Open", "Open");
-    if (name) await act("Open", "/api/open", { file: name });
+    if (name && await act("Open", "/api/open", { file: name })) await refreshInfo().catch(() => {});
   });
   $("save").addEventListener("click", async () => {
     const name = await askFile("Save", "Save");
@@ -1246,17 +1255,21 @@
 
   // ---- Start -------------------------------------------------------------------------------
 
+  // The studio's settings; the slider's span changes with the scene opened.
+  async function refreshInfo() {
+    const info = await request("GET", "/api/info");
+    if (!info) return;
+    page.info = Object.assign(page.info, info);
+    showRecording(info.recording);
+    if (info.frames) {
+      slider.min = String(info.frames[0]);
+      slider.max = String(info.frames[1]);
+    }
+  }
+
   async function start() {
     try {
-      const info = await request("GET", "/api/info");
-      if (info) {
-        page.info = Object.assign(page.info, info);
-        showRecording(info.recording);
-        if (info.frames) {
-          slider.min = String(info.frames[0]);
-          slider.max = String(info.frames[1]);
-        }
-      }
+      await refreshInfo();
     } catch (e) {
       // The defaults serve.
     }
