@@ -2,7 +2,8 @@
 // output shape), on 10^3 and 10^4 copies of 64-knot shapes along a 256-knot path. Times are
 // per build; `per_knot` divides by the emitted knots.
 //
-// Rows: the warm rebuild (the scene stays, the rebuild is requested and made), the live edit
+// Rows: the warm rebuild (the scene stays, the rebuild is requested and made) on one thread,
+// two and every usable core, the live edit
 // (the Density spinner set through the parameter block, the rebuild made by the node's
 // evaluation, the output's bounds read), and the cold build (the first build of a freshly
 // made scene; making the scene is not timed).
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/scene_builder.h"
+#include "host/base/worker_pool.h"
 #include "host/geometry/bezier_shape.h"
 #include "host/scene/node.h"
 #include "large_scene.h"
@@ -94,8 +96,17 @@ void BM_CopyIntoFreshShape(benchmark::State& state) {
   PerKnot(state, EmittedKnots(b.object->shape));
 }
 
+// The threads of the build come from the second argument (0: every usable core); the rows
+// of one thread are the baseline of the others.
+struct Threads {
+  explicit Threads(int64_t n) { SetWorkerThreads(static_cast<unsigned>(n)); }
+  ~Threads() { SetWorkerThreads(0); }
+};
+
 void BM_BuildShape(benchmark::State& state) {
   const Built b = MakeScene(static_cast<int>(state.range(0)));
+  const Threads threads(state.range(1));
+  state.counters["threads"] = WorkerThreads();
   for (auto _ : state) {
     b.object->SetRebuildPending(true);
     b.object->BuildShape(0, b.object->shape);
@@ -139,9 +150,13 @@ void BM_ColdBuild(benchmark::State& state) {
 
 BENCHMARK(BM_CopyFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyIntoFreshShape)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildShape)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveEdit)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColdBuild)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildShape)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 2, 0}})
+    ->ArgNames({"copies", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LiveEdit)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColdBuild)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <cassert>
 #include <limits>
 #include <memory>
+#include <vector>
 
+#include "host/base/worker_pool.h"
 #include "host/scene/object.h"
 #include "params/param_reader.h"
 
@@ -67,49 +69,61 @@ bool AllFinite(const Spline3D& s) {
 
 }  // namespace
 
-void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
+template <class Before>
+void ZR_Flow_builder::FinishAndEmit(Before before, BezierShape& output, BezierShape& keyCopies,
+                                    BezierShape& selectedCopies) {
+  std::vector<Finished> finished(static_cast<size_t>(copies.Count()));
+  ParallelFor(finished.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      ZR_Spline& r = copies[static_cast<int>(i)];
+      before(r);
+      finished[i] = FinishCopy(r);
+    }
+  });
   int kept = 0;
   for (int i = 0; i < copies.Count(); ++i) {
-    if (!EmitCopy(copies[i], output, keyCopies, selectedCopies)) continue;
+    if (!EmitCopy(copies[i], finished[static_cast<size_t>(i)], output, keyCopies, selectedCopies)) continue;
     if (kept != i) copies[kept] = copies[i];
     ++kept;
   }
   copies.SetCount(kept);
+}
+
+void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
+  FinishAndEmit([](ZR_Spline&) {}, output, keyCopies, selectedCopies);
 }
 
 void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
   float heading = 0.0f;
-  int kept = 0;
-  for (int i = 0; i < copies.Count(); ++i) {
-    PlaceCopy(copies[i], heading);
-    if (!EmitCopy(copies[i], output, keyCopies, selectedCopies)) continue;
-    if (kept != i) copies[kept] = copies[i];
-    ++kept;
-  }
-  copies.SetCount(kept);
+  for (int i = 0; i < copies.Count(); ++i) FrameCopy(copies[i], heading);
+  FinishAndEmit([this](ZR_Spline& r) { TransformCopy(r); }, output, keyCopies, selectedCopies);
 }
 
-bool ZR_Flow_builder::EmitCopy(ZR_Spline& r, BezierShape& output, BezierShape& keyCopies,
-                               BezierShape& selectedCopies) {
-  const int selected = snapshot->current.selectedNode;
+ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r) const {
   assert(r.spline != nullptr);
   r.spline->Transform(r.placement);
   r.spline->ComputeBezPoints();
   r.spline->InvalidateGeomCache();
+  Finished f;
+  f.finite = AllFinite(*r.spline);
+  // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
+  if (f.finite && (r.shapeIndex == snapshot->current.selectedNode || r.isKey))
+    f.display = std::make_unique<Spline3D>(*r.spline);
+  return f;
+}
+
+bool ZR_Flow_builder::EmitCopy(ZR_Spline& r, Finished& f, BezierShape& output, BezierShape& keyCopies,
+                               BezierShape& selectedCopies) {
   // Non-finite parameters or geometry (NaN, overflow) make copies without a place in
   // space. They are dropped here, table and all, so the output only ever holds finite
   // points and spline i of the output stays copy i.
-  if (!AllFinite(*r.spline)) {
+  if (!f.finite) {
     if (r.owned) delete r.spline;
     r.spline = nullptr;
     r.owned = 0;
     return false;
   }
-  // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
-  if (r.shapeIndex == selected)
-    selectedCopies.AddSpline(new Spline3D(*r.spline));
-  else if (r.isKey)
-    keyCopies.AddSpline(new Spline3D(*r.spline));
+  if (f.display != nullptr) (r.shapeIndex == snapshot->current.selectedNode ? selectedCopies : keyCopies).AddSpline(f.display.release());
   // The output takes the copy's spline over; the record keeps pointing at it.
   if (r.owned) {
     output.AddSpline(r.spline);

@@ -9,6 +9,12 @@
 // build that does not fit stops there with no copy made and `refusal` set; a build that
 // fits leaves its bytes in `reservation`, which the caller keeps as long as the output.
 //
+// Threads: the per-copy work (blending a morph's knots, placing and transforming a copy, the
+// display shapes' copies) runs on the host's worker threads (host/base/worker_pool.h), each
+// copy's work on one thread and with the same arithmetic as on one; everything that carries
+// from copy to copy (locating on the path, the heading of nearly vertical copies, the order
+// of the output) stays on the calling thread. The output is the same for any thread count.
+//
 // Ownership: the builder owns `flowPath` when `ownsPath` is set, the snapshot of every shape
 // record with `owned` set, both shape records of every section (each with its own snapshot),
 // and the spline of every copy with `owned` set. It never modifies or deletes what it takes
@@ -16,6 +22,7 @@
 // shape (the record keeps pointing at it, no longer owning it); the two display shapes get
 // fresh copies.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,13 +71,18 @@ class ZR_Flow_builder {
   void Modulate();
   void Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
   // PlaceAll and Emit in one pass over the copies, for a build without modulation between
-  // them: each copy is emitted while its knots are still at hand.
+  // them: each copy is finished while its knots are still at hand.
   void PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
 
   // Fills segment, segmentPosition, point and tangent of a record whose pathSpline and
   // position are set. False when the path spline has no segment of non-zero length: such a
-  // copy cannot be placed and is not made.
+  // copy cannot be placed and is not made. In two steps: FindOnPath finds the segment and
+  // the fraction of it (in copy order: the locators follow the path from copy to copy),
+  // SampleOnPath the point and tangent there (on any thread, once the path's segment
+  // lengths are known, which FindOnPath makes sure of).
   bool Locate(ZR_Spline& r);
+  bool FindOnPath(ZR_Spline& r);
+  void SampleOnPath(ZR_Spline& r) const;
 
   Tab<ZR_Flow_section> sections;
   Tab<ZR_Shape_for_flow> shapes;
@@ -83,6 +95,10 @@ class ZR_Flow_builder {
   MemoryReservation reservation;             // the bytes of a build the budget admitted
 
  private:
+  // Copies per claim of the worker threads: enough knots that claiming costs little beside
+  // them, few enough that the threads share out even a small build.
+  static constexpr size_t kCopiesPerClaim = 16;
+
   void Initialise(TimeValue t, TR_ParamReader* snap);
   // Replaces the reservation by one of e's bytes; false, with `refusal` set, when the
   // budget has not that much left.
@@ -90,10 +106,23 @@ class ZR_Flow_builder {
   // Appends `r` (which must hold a spline) when it can be located, handing the spline to the
   // table; deletes the spline otherwise. Returns the appended element or null.
   ZR_Spline* AppendLocated(ZR_Spline& r);
-  // One copy's placement (`heading` carries the last non-vertical heading from copy to
-  // copy) and its emission: false when the copy was dropped, its spline deleted.
-  void PlaceCopy(ZR_Spline& r, float& heading);
-  bool EmitCopy(ZR_Spline& r, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
+  // One copy's placement in two steps: its frame, in copy order (`heading` carries the last
+  // non-vertical heading from copy to copy), then the transforms of its spline, on any thread.
+  void FrameCopy(ZR_Spline& r, float& heading) const;
+  void TransformCopy(ZR_Spline& r) const;
+  // A placed copy carried onto its frame, and its display copy made when a display shape
+  // takes it (any thread); then, in copy order, its emission. The copy is dropped, its
+  // spline deleted, when not all its points are finite.
+  struct Finished {
+    bool finite = false;
+    std::unique_ptr<Spline3D> display;  // for keyCopies or selectedCopies
+  };
+  Finished FinishCopy(ZR_Spline& r) const;
+  bool EmitCopy(ZR_Spline& r, Finished& f, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
+  // Finishes copies [0, n) on the worker threads, with `before` run on each copy first, and
+  // emits them in order.
+  template <class Before>
+  void FinishAndEmit(Before before, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
   // The section stage's steps for one path spline of length L: the shapes' positions on it,
   // and the sections between consecutive shapes, appended with their ends' own snapshots.
   std::vector<float> ShapePositions(float L) const;

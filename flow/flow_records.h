@@ -59,6 +59,7 @@ struct ZR_Spline {
   float position = 0.0f;
   int segment = -1;
   float segmentPosition = 0.0f;
+  float segmentFraction = 0.0f;  // of the segment's arc length
   Matrix3 placement;
   Matrix3 rotationMatrix;
   bool isKey = false;

@@ -19,6 +19,7 @@
 
 #include "flow/flow_builder.h"
 #include "host/base/numeric.h"
+#include "host/base/worker_pool.h"
 #include "params/param_reader.h"
 
 namespace {
@@ -178,11 +179,29 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   const std::vector<int> firstPartners = PartnerIndexes(w, firstRatio);
   const std::vector<int> partners = ratio == firstRatio ? firstPartners : PartnerIndexes(w, ratio);
 
+  // The records in order, as locating a copy follows the path from the copy before; then
+  // the knots and vectors of every morph located, each on one of the worker threads.
+  struct Located {
+    int copy, k;
+    float weight;
+  };
+  std::vector<Located> located;
+  located.reserve(static_cast<size_t>(N));
   for (int k = 0; k < N; ++k) {
     const float place = static_cast<float>(w.reversed ? N - k : k + 1) / static_cast<float>(N + 1);
     ZR_Spline r = MorphRecord(sec, section, pair, k);
-    r.spline = BlendSplines(w, k == 0 ? firstPartners : partners, BlendWeight(profile, place), closed).release();
-    ZR_Spline* appended = AppendLocated(r);  // takes the spline over
-    if (appended != nullptr) BlendVectors(*appended, profile, from, to, k, N, section % 2 != 0);
+    if (!FindOnPath(r)) continue;  // not placeable: the morph is not made
+    located.push_back(Located{copies.Append(r), k, BlendWeight(profile, place)});
   }
+  const bool odd = section % 2 != 0;
+  ParallelFor(located.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const Located& m = located[i];
+      ZR_Spline& r = copies[m.copy];
+      SampleOnPath(r);
+      r.spline = BlendSplines(w, m.k == 0 ? firstPartners : partners, m.weight, closed).release();
+      r.owned = 1;
+      BlendVectors(r, profile, from, to, m.k, N, odd);
+    }
+  });
 }

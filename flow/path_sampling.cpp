@@ -88,6 +88,18 @@ int PathLocator::FirstReaching(float position) {
 }
 
 bool ZR_Flow_builder::Locate(ZR_Spline& r) {
+  if (!FindOnPath(r)) return false;
+  SampleOnPath(r);
+  return true;
+}
+
+void ZR_Flow_builder::SampleOnPath(ZR_Spline& r) const {
+  const Spline3D& s = *flowPath->GetSpline(r.pathSpline);
+  r.point = s.InterpBezier3D(r.segment, r.segmentFraction, PARAM_NORMALIZED);
+  r.tangent = EstimateTangent(s, r.segment, r.segmentFraction);
+}
+
+bool ZR_Flow_builder::FindOnPath(ZR_Spline& r) {
   const Spline3D& s = *flowPath->GetSpline(r.pathSpline);
   if (locators_.size() < static_cast<size_t>(flowPath->SplineCount()))
     locators_.resize(static_cast<size_t>(flowPath->SplineCount()));
@@ -131,7 +143,6 @@ bool ZR_Flow_builder::Locate(ZR_Spline& r) {
   }
   r.segment = seg;
   r.segmentPosition = segPos;
-  r.point = s.InterpBezier3D(seg, t, PARAM_NORMALIZED);
-  r.tangent = EstimateTangent(s, seg, t);
+  r.segmentFraction = t;
   return true;
 }

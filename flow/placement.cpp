@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "flow/flow_builder.h"
+#include "host/base/worker_pool.h"
 #include "host/geometry/spline3d.h"
 #include "params/param_reader.h"
 
@@ -92,16 +93,18 @@ void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
 
 void ZR_Flow_builder::PlaceAll() {
   float heading = 0.0f;
-  for (int i = 0; i < copies.Count(); ++i) PlaceCopy(copies[i], heading);
+  for (int i = 0; i < copies.Count(); ++i) FrameCopy(copies[i], heading);
+  ParallelFor(static_cast<size_t>(copies.Count()), kCopiesPerClaim, [this](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) TransformCopy(copies[static_cast<int>(i)]);
+  });
 }
 
-void ZR_Flow_builder::PlaceCopy(ZR_Spline& r, float& heading) {
+void ZR_Flow_builder::FrameCopy(ZR_Spline& r, float& heading) const {
   const ZR_flow_values& v = snapshot->current;
-  const int axisCode = v.path.valid ? v.pathAxis : 2;
-  assert(r.spline != nullptr);  // every copy holds its spline
   Frame(r, v.orientationType, heading, 0.0f);
   if (v.transformSources) return;  // the sources carry their transforms already
 
+  const int axisCode = v.path.valid ? v.pathAxis : 2;
   r.rotationMatrix.IdentityMatrix();
   const float x = Radians(r.rotation.x), y = Radians(r.rotation.y), z = Radians(r.rotation.z);
   if (axisCode == 0) {
@@ -114,6 +117,11 @@ void ZR_Flow_builder::PlaceCopy(ZR_Spline& r, float& heading) {
     const float a[3] = {x, y, z};
     EulerToMatrix(a, r.rotationMatrix, EULER_XYZ);
   }
+}
+
+void ZR_Flow_builder::TransformCopy(ZR_Spline& r) const {
+  assert(r.spline != nullptr);  // every copy holds its spline
+  if (snapshot->current.transformSources) return;
   r.spline->Transform(TransMatrix(r.alignOffset));
   r.spline->Transform(r.rotationMatrix);
   r.spline->Transform(TransMatrix(r.offsetVector));

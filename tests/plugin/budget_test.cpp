@@ -1,6 +1,7 @@
 // The memory budget of a build: the estimate against the heap a real build takes, and what
 // a refused build leaves. The program replaces operator new to count the bytes alive.
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -9,23 +10,26 @@
 
 namespace {
 
-// Bytes alive and their peak, counted by the operators below.
-size_t gLive = 0, gPeak = 0;
+// Bytes alive and their peak, counted by the operators below (the build allocates on the
+// worker threads too).
+std::atomic<size_t> gLive{0}, gPeak{0};
 
 void* Counted(size_t n) {
   // A header of 16 bytes keeps the block aligned and remembers its size.
   auto* p = static_cast<size_t*>(std::malloc(n + 16));
   if (p == nullptr) throw std::bad_alloc();
   *p = n;
-  gLive += n;
-  if (gLive > gPeak) gPeak = gLive;
+  const size_t live = gLive.fetch_add(n) + n;
+  size_t peak = gPeak.load();
+  while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+  }
   return reinterpret_cast<char*>(p) + 16;
 }
 
 void Uncounted(void* q) {
   if (q == nullptr) return;
   auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
-  gLive -= *p;
+  gLive.fetch_sub(*p);
   std::free(p);
 }
 
@@ -97,7 +101,7 @@ TEST_F(Budget, EstimateBoundsTheHeapOfTheBuild) {
     ResetCOREInterface();
     INode* node = Scene(c.knotsA, c.knotsB, c.paths, c.length, c.density, c.selected);
     const size_t before = gLive;
-    gPeak = gLive;
+    gPeak = gLive.load();
     const BezierShape& out = Evaluate(node);
     const double taken = static_cast<double>(gPeak - before);
     const auto* obj = static_cast<Tressor*>(node->GetObjectRef());
@@ -115,7 +119,7 @@ TEST_F(Budget, ARefusedBuildLeavesAnEmptyOutputAndItsReason) {
   auto* obj = static_cast<Tressor*>(node->GetObjectRef());
   TheMemoryBudget().SetLimit(64 << 20);
   const size_t before = gLive;
-  gPeak = gLive;
+  gPeak = gLive.load();
   EXPECT_EQ(Evaluate(node).SplineCount(), 0);
   EXPECT_LT(gPeak - before, size_t{16} << 20);  // refused before the copies were made
   ASSERT_TRUE(obj->buildRefusal.has_value());
