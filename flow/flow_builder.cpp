@@ -19,6 +19,11 @@ void ZR_Flow_builder::Initialise(TimeValue t, TR_ParamReader* snap) {
   time = t;
   refusal.reset();
   reservation.Release();
+  nextSpare_ = nextDisplaySpare_ = 0;
+}
+
+Spline3D* ZR_Flow_builder::TakeSpare(std::vector<std::unique_ptr<Spline3D>>& pool, size_t i) {
+  return i < pool.size() && pool[i] != nullptr ? pool[i].release() : new Spline3D();
 }
 
 bool ZR_Flow_builder::Admit(const ZR_Output_estimate& e, ZR_Build_refusal::Stage stage) {
@@ -73,11 +78,17 @@ template <class Before>
 void ZR_Flow_builder::FinishAndEmit(Before before, BezierShape& output, BezierShape& keyCopies,
                                     BezierShape& selectedCopies) {
   std::vector<Finished> finished(static_cast<size_t>(copies.Count()));
+  // The display spares in copy order, promised before the threads start.
+  std::vector<size_t> displaySpare(finished.size());
+  for (size_t i = 0; i < finished.size(); ++i) {
+    const ZR_Spline& r = copies[static_cast<int>(i)];
+    if (r.shapeIndex == snapshot->current.selectedNode || r.isKey) displaySpare[i] = nextDisplaySpare_++;
+  }
   ParallelFor(finished.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       ZR_Spline& r = copies[static_cast<int>(i)];
       before(r);
-      finished[i] = FinishCopy(r);
+      finished[i] = FinishCopy(r, displaySpare[i]);
     }
   });
   int kept = 0;
@@ -99,7 +110,7 @@ void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, 
   FinishAndEmit([this](ZR_Spline& r) { TransformCopy(r); }, output, keyCopies, selectedCopies);
 }
 
-ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r) const {
+ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r, size_t displaySpare) {
   assert(r.spline != nullptr);
   r.spline->Transform(r.placement);
   r.spline->ComputeBezPoints();
@@ -107,8 +118,10 @@ ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r) const {
   Finished f;
   f.finite = AllFinite(*r.spline);
   // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
-  if (f.finite && (r.shapeIndex == snapshot->current.selectedNode || r.isKey))
-    f.display = std::make_unique<Spline3D>(*r.spline);
+  if (f.finite && (r.shapeIndex == snapshot->current.selectedNode || r.isKey)) {
+    f.display.reset(TakeSpare(displaySpares, displaySpare));
+    *f.display = *r.spline;
+  }
   return f;
 }
 

@@ -89,6 +89,10 @@ class ZR_Flow_builder {
   BezierShape* flowPath = nullptr;
   bool ownsPath = false;
   Tab<ZR_Spline> copies;
+  // Splines whose storage the copies take over, in order, before any new one is made: those
+  // of the previous output (`spares`) and of its display shapes (`displaySpares`). The
+  // caller hands them over before Build; what is left over goes with the builder.
+  std::vector<std::unique_ptr<Spline3D>> spares, displaySpares;
   TR_ParamReader* snapshot = nullptr;
   TimeValue time = 0;
   std::optional<ZR_Build_refusal> refusal;  // set when the budget refused the build
@@ -106,8 +110,9 @@ class ZR_Flow_builder {
   // Appends `r` (which must hold a spline) when it can be located, handing the spline to the
   // table; deletes the spline otherwise. Returns the appended element or null.
   ZR_Spline* AppendLocated(ZR_Spline& r);
-  // One copy's placement in two steps: its frame, in copy order (`heading` carries the last
-  // non-vertical heading from copy to copy), then the transforms of its spline, on any thread.
+  // One copy's placement in two steps: the heading of its frame, in copy order (`heading`
+  // carries the last non-vertical heading from copy to copy), then its frame and the
+  // transforms of its spline, on any thread.
   void FrameCopy(ZR_Spline& r, float& heading) const;
   void TransformCopy(ZR_Spline& r) const;
   // A placed copy carried onto its frame, and its display copy made when a display shape
@@ -117,7 +122,7 @@ class ZR_Flow_builder {
     bool finite = false;
     std::unique_ptr<Spline3D> display;  // for keyCopies or selectedCopies
   };
-  Finished FinishCopy(ZR_Spline& r) const;
+  Finished FinishCopy(ZR_Spline& r, size_t displaySpare);
   bool EmitCopy(ZR_Spline& r, Finished& f, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
   // Finishes copies [0, n) on the worker threads, with `before` run on each copy first, and
   // emits them in order.
@@ -128,5 +133,9 @@ class ZR_Flow_builder {
   std::vector<float> ShapePositions(float L) const;
   void AppendSections(int pathSpline, const std::vector<float>& positions, float step);
 
+  // Spare `i` of `pool`, handed over; a new empty spline when the pool has none left there.
+  static Spline3D* TakeSpare(std::vector<std::unique_ptr<Spline3D>>& pool, size_t i);
+
   std::vector<PathLocator> locators_;  // one per path spline, made on first use
+  size_t nextSpare_ = 0, nextDisplaySpare_ = 0;  // the spares not yet promised to a copy
 };

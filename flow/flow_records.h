@@ -60,6 +60,7 @@ struct ZR_Spline {
   int segment = -1;
   float segmentPosition = 0.0f;
   float segmentFraction = 0.0f;  // of the segment's arc length
+  float heading = 0.0f;   // of a full orientation's frame, carried in copy order
   Matrix3 placement;
   Matrix3 rotationMatrix;
   bool isKey = false;

@@ -55,7 +55,8 @@ void ZR_Flow_builder::KeyCopies(int section, const BezierShape* key, bool firstK
   const int f = firstKey ? 1 : 0;
   for (int s = 0; s < key->SplineCount(); ++s) {
     ZR_Spline r;
-    r.spline = new Spline3D(*key->GetSpline(s));
+    r.spline = TakeSpare(spares, nextSpare_++);
+    *r.spline = *key->GetSpline(s);
     r.rotation = from.rotation;
     r.offsetVector = from.offsetVector;
     r.alignOffset = from.alignOffset;

@@ -107,19 +107,18 @@ std::vector<int> PartnerIndexes(const WorkingPair& w, float ratio) {
   return map;
 }
 
-// One morph: knot j of the walked spline blended with its partner (`partners`, from
-// PartnerIndexes). Empty when either spline has no knot.
-std::unique_ptr<Spline3D> BlendSplines(const WorkingPair& w, const std::vector<int>& partners, float weight,
-                                       bool closed) {
-  auto morph = std::make_unique<Spline3D>(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
+// One morph, made in `morph` (whatever it held before): knot j of the walked spline blended
+// with its partner (`partners`, from PartnerIndexes). Empty when either spline has no knot.
+void BlendSplines(Spline3D& morph, const WorkingPair& w, const std::vector<int>& partners, float weight,
+                  bool closed) {
+  morph.Reset(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
   if (!partners.empty()) {
     assert(static_cast<int>(partners.size()) == w.walked.KnotCount());
-    morph->Reserve(static_cast<int>(partners.size()));
+    morph.Reserve(static_cast<int>(partners.size()));
     for (int j = 0; j < static_cast<int>(partners.size()); ++j)
-      morph->AddKnot(BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(partners[static_cast<size_t>(j)]), weight), -1);
+      morph.AddKnot(BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(partners[static_cast<size_t>(j)]), weight), -1);
   }
-  morph->SetClosed(closed ? 1 : 0);
-  return morph;
+  morph.SetClosed(closed ? 1 : 0);
 }
 
 // The record of morph k of a section, without its spline and vectors.
@@ -194,13 +193,16 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
     located.push_back(Located{copies.Append(r), k, BlendWeight(profile, place)});
   }
   const bool odd = section % 2 != 0;
+  const size_t firstSpare = nextSpare_;
+  nextSpare_ += located.size();
   ParallelFor(located.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       const Located& m = located[i];
       ZR_Spline& r = copies[m.copy];
       SampleOnPath(r);
-      r.spline = BlendSplines(w, m.k == 0 ? firstPartners : partners, m.weight, closed).release();
+      r.spline = TakeSpare(spares, firstSpare + i);
       r.owned = 1;
+      BlendSplines(*r.spline, w, m.k == 0 ? firstPartners : partners, m.weight, closed);
       BlendVectors(r, profile, from, to, m.k, N, odd);
     }
   });

@@ -50,9 +50,20 @@ float ZOnlyAngle(float tx, float ty) {
 
 }  // namespace
 
-void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
-  r.placement.IdentityMatrix();
+float CarriedHeading(ZR_Spline& r, int orientationType, float& heading) {
   r.tangent = r.tangent.Normalize();  // a zero tangent stays zero
+  if (orientationType == ORIENT_NONE || orientationType == ORIENT_Z_ONLY) return heading;
+  const float tx = r.tangent.x, ty = r.tangent.y, tz = r.tangent.z;
+  if (!(std::fabs(tz) < 0.99f)) return heading;  // nearly vertical: the heading carried
+  const float rxy = std::sqrt(tx * tx + ty * ty);
+  float h = rxy > 0.0f ? std::acos(std::clamp(tx / rxy, -1.0f, 1.0f)) : 0.0f;
+  if (ty < 0.0f) h = -h;
+  heading = h;
+  return h;
+}
+
+void FrameWithHeading(ZR_Spline& r, int orientationType, float h, float roll) {
+  r.placement.IdentityMatrix();
   const float tx = r.tangent.x, ty = r.tangent.y, tz = r.tangent.z;
 
   if (orientationType == ORIENT_NONE) {
@@ -65,11 +76,8 @@ void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
     return;
   }
 
-  float h, p;
+  float p;
   if (std::fabs(tz) < 0.99f) {
-    const float rxy = std::sqrt(tx * tx + ty * ty);
-    h = rxy > 0.0f ? std::acos(std::clamp(tx / rxy, -1.0f, 1.0f)) : 0.0f;
-    if (ty < 0.0f) h = -h;
     Matrix3 turn;
     turn.RotateX(0.0f);
     turn.RotateY(0.0f);
@@ -78,17 +86,20 @@ void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
     const Point3 yTurned = turn.VectorTransform(Point3::YAxis);
     p = std::acos(std::clamp(DotProd(xTurned.Normalize(), r.tangent.Normalize()), -1.0f, 1.0f));
     if (DotProd(CrossProd(xTurned, r.tangent), yTurned) < 0.0f) p = -p;
-    heading = h;
   } else {
     // Nearly vertical: the pitch is a quarter turn and the heading that of the last
     // non-vertical copy.
     p = tz < 0.0f ? static_cast<float>(kPi / 2.0) : -static_cast<float>(kPi / 2.0);
-    h = heading;
   }
   const float angles[3] = {h, p, roll};
   r.placement.IdentityMatrix();
   EulerToMatrix(angles, r.placement, EULER_ZYX_RELATIVE);
   r.placement.Translate(r.point);
+}
+
+void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
+  const float h = CarriedHeading(r, orientationType, heading);
+  FrameWithHeading(r, orientationType, h, roll);
 }
 
 void ZR_Flow_builder::PlaceAll() {
@@ -100,8 +111,13 @@ void ZR_Flow_builder::PlaceAll() {
 }
 
 void ZR_Flow_builder::FrameCopy(ZR_Spline& r, float& heading) const {
+  r.heading = CarriedHeading(r, snapshot->current.orientationType, heading);
+}
+
+void ZR_Flow_builder::TransformCopy(ZR_Spline& r) const {
   const ZR_flow_values& v = snapshot->current;
-  Frame(r, v.orientationType, heading, 0.0f);
+  assert(r.spline != nullptr);  // every copy holds its spline
+  FrameWithHeading(r, v.orientationType, r.heading, 0.0f);
   if (v.transformSources) return;  // the sources carry their transforms already
 
   const int axisCode = v.path.valid ? v.pathAxis : 2;
@@ -117,11 +133,6 @@ void ZR_Flow_builder::FrameCopy(ZR_Spline& r, float& heading) const {
     const float a[3] = {x, y, z};
     EulerToMatrix(a, r.rotationMatrix, EULER_XYZ);
   }
-}
-
-void ZR_Flow_builder::TransformCopy(ZR_Spline& r) const {
-  assert(r.spline != nullptr);  // every copy holds its spline
-  if (snapshot->current.transformSources) return;
   r.spline->Transform(TransMatrix(r.alignOffset));
   r.spline->Transform(r.rotationMatrix);
   r.spline->Transform(TransMatrix(r.offsetVector));

@@ -14,3 +14,9 @@ enum OrientationType : int {
 // carries the last heading of a non-vertical tangent from record to record: a nearly
 // vertical tangent keeps it. `roll` turns about the tangent; the stage passes 0.
 void Frame(ZR_Spline& r, int orientationType, float& heading, float roll);
+
+// Frame in two steps, for records framed in order but placed on any thread: the first
+// normalises r.tangent and answers the heading of r's frame, carrying it on in `heading`;
+// the second fills r.placement with that heading.
+float CarriedHeading(ZR_Spline& r, int orientationType, float& heading);
+void FrameWithHeading(ZR_Spline& r, int orientationType, float h, float roll);

@@ -55,13 +55,13 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   } pass{*reader};
   reader->BeginEvaluationPass();
   RefreshSnapshot(t);
-  EmptyOutputs(out);
+  ZR_Flow_builder builder;
+  EmptyOutputs(out, builder);
   // A new object without sources stays empty (and `evaluating` stays set until the next
   // complete build, so that sources added meanwhile are evaluated then).
   if (reader->nodes.Count() == 0) return;
   ReadInterpolation(t, out);
   reader->Refresh(t);
-  ZR_Flow_builder builder;
   RunFlow(t, out, builder);
   FillCopyTable(builder);
   KeepGeneratedPath(builder);
@@ -106,9 +106,12 @@ void Tressor::RefreshSnapshot(TimeValue t) {
   reader->SyncNodes(t);
 }
 
-void Tressor::EmptyOutputs(BezierShape& out) {
+void Tressor::EmptyOutputs(BezierShape& out, ZR_Flow_builder& builder) {
   shapeOrders.ZeroCount();
-  out.NewShape();
+  // The new copies are made in the storage of the last ones.
+  builder.spares = out.TakeSplines();
+  for (BezierShape* display : {&keyCopies, &selectedCopies})
+    for (std::unique_ptr<Spline3D>& s : display->TakeSplines()) builder.displaySpares.push_back(std::move(s));
   pathBounds.NewShape();
   keyCopies.CopyShapeDataFrom(out);
   keyCopies.NewShape();

@@ -156,7 +156,8 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   // are emptied, the node aligned and the change told, and the build ends.
   bool RefusedByBudget(TimeValue t, BezierShape& out);
   void RefreshSnapshot(TimeValue t);
-  void EmptyOutputs(BezierShape& out);
+  // Empties the outputs, handing their splines to the builder as spares.
+  void EmptyOutputs(BezierShape& out, ZR_Flow_builder& builder);
   void RunFlow(TimeValue t, BezierShape& out, ZR_Flow_builder& builder);
   void FillCopyTable(const ZR_Flow_builder& builder);
   void KeepGeneratedPath(const ZR_Flow_builder& builder);

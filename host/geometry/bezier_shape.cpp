@@ -62,6 +62,12 @@ void BezierShape::NewShape() {
   polySel.clear();
 }
 
+std::vector<std::unique_ptr<Spline3D>> BezierShape::TakeSplines() {
+  std::vector<std::unique_ptr<Spline3D>> taken = std::move(splines_);
+  NewShape();
+  return taken;
+}
+
 void BezierShape::CopyShapeDataFrom(const BezierShape& o) {
   std::vector<std::unique_ptr<Spline3D>> copy;
   copy.reserve(o.splines_.size());

@@ -44,6 +44,9 @@ class BezierShape {
   Spline3D* InsertSpline(Spline3D* s, int where);  // before index `where` (0 .. SplineCount())
   void DeleteSpline(int i);
   void NewShape();  // deletes every spline and clears the selection
+  // Hands every spline over, in order, and clears the selection: the shape is left as
+  // NewShape leaves it.
+  std::vector<std::unique_ptr<Spline3D>> TakeSplines();
 
   // Deep copy of the splines, the interpolation settings and the selection.
   void CopyShapeDataFrom(const BezierShape& o);

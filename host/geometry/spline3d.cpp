@@ -20,6 +20,13 @@ Spline3D& Spline3D::operator=(const Spline3D& o) {
   return *this;
 }
 
+void Spline3D::Reset(int itype, int dtype, int ptype) {
+  std::vector<SplineKnot> storage = std::move(knots_);
+  storage.clear();
+  *this = Spline3D(itype, dtype, ptype);
+  knots_ = std::move(storage);
+}
+
 void Spline3D::ThrowIndexError() { throw TabIndexError(); }
 
 void Spline3D::SetClosed(int flag) {

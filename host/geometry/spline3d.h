@@ -34,6 +34,9 @@ class Spline3D {
   Spline3D& operator=(const Spline3D& o);
   Spline3D(Spline3D&&) = default;
   Spline3D& operator=(Spline3D&&) = default;
+  // Makes this spline what Spline3D(itype, dtype, ptype) is, keeping only the storage of its
+  // knots, for a spline used again.
+  void Reset(int itype = KTYPE_CORNER, int dtype = KTYPE_BEZIER, int ptype = PARAM_SIMPLE);
 
   int KnotCount() const { return static_cast<int>(knots_.size()); }
   bool Closed() const { return closed_; }
