@@ -43,7 +43,7 @@ class Pool {
     grain = std::max<size_t>(grain, 1);
     std::unique_lock run(running_, std::try_to_lock);
     if (!run.owns_lock() || n <= grain || Threads() <= 1) {
-      f(0, n);
+      for (size_t begin = 0; begin < n; begin += grain) f(begin, std::min(begin + grain, n));
       return;
     }
     Job job;
