@@ -14,8 +14,8 @@
 
 #include "app/export/number_format.h"
 #include "app/export/output_buffer.h"
-#include "app/export/parallel_pieces.h"
 #include "host/base/numeric.h"
+#include "host/base/worker_pool.h"
 #include "host/base/utf8.h"
 #include "host/geometry/box3.h"
 #include "host/geometry/matrix3.h"
@@ -471,8 +471,8 @@ void WritePrimitive(DocumentWriter& w, const SceneDrawing& drawing, const SceneD
   w.Raw("}");
 }
 
-// The nodes of the document, cut into runs of primitives that are written in parallel:
-// entry by entry, one per primitive and one for each node that drew nothing. What the
+// The nodes of the document, cut into runs of primitives that are written on the worker
+// threads: entry by entry, one per primitive and one for each node that drew nothing. What the
 // entries say of the nodes (name, selection) is read on the calling thread first, so that
 // the workers touch no host object.
 class NodesText {
@@ -502,20 +502,27 @@ class NodesText {
 
   void Write(OutputBuffer& out, const GraphicsWindow& projection) const {
     if (entries_.empty()) return;
-    // Pieces of about the same count of points drawn, which is what a primitive costs.
-    const size_t perEntry = std::max<size_t>(1, 3 * drawing_.points.size() / entries_.size());
-    const PieceCut cut(std::vector<size_t>(entries_.size(), 1), perEntry, GetPieceSettings().numbersPerPiece, false);
-    PoolLease pool;
-    WriteParts(*pool, out, cut, [&](const ItemPart& part, OutputBuffer& to) {
-      DocumentWriter w(to);
-      const Entry& e = entries_[part.item];
-      if (e.first) w.Raw(heads_[e.node]);
-      if (e.drew) {
-        if (!e.first) w.Raw(",");
-        WritePrimitive(w, drawing_, drawing_.primitives[e.primitive], projection);
+    // Runs of entries of about the same count of points drawn, which is what a primitive
+    // costs, a few for each thread; each written into its own text, the texts then in order.
+    const size_t runs = std::min(entries_.size(), size_t{4} * WorkerThreads());
+    std::vector<size_t> starts{0};
+    const double perRun = static_cast<double>(drawing_.points.size() + entries_.size()) / static_cast<double>(runs);
+    double weight = 0.0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (weight >= perRun * static_cast<double>(starts.size())) starts.push_back(i);
+      weight += 1.0 + static_cast<double>(Points(entries_[i]));
+    }
+    starts.push_back(entries_.size());
+    std::vector<std::string> texts(starts.size() - 1);
+    ParallelFor(texts.size(), 1, [&](size_t begin, size_t end) {
+      for (size_t run = begin; run < end; ++run) {
+        OutputBuffer to(texts[run], size_t{1} << 16);
+        DocumentWriter w(to);
+        for (size_t i = starts[run]; i < starts[run + 1]; ++i) WriteEntry(w, entries_[i], projection);
+        to.Flush();
       }
-      if (e.last) w.Raw("]}");
     });
+    for (const std::string& text : texts) out.WriteAssembled(text);
   }
 
  private:
@@ -524,6 +531,17 @@ class NodesText {
     bool first = false, last = false;  // of its node's primitives
     bool drew = false;                 // false: the one entry of a node that drew nothing
   };
+  size_t Points(const Entry& e) const { return e.drew ? drawing_.primitives[e.primitive].count : 0; }
+
+  void WriteEntry(DocumentWriter& w, const Entry& e, const GraphicsWindow& projection) const {
+    if (e.first) w.Raw(heads_[e.node]);
+    if (e.drew) {
+      if (!e.first) w.Raw(",");
+      WritePrimitive(w, drawing_, drawing_.primitives[e.primitive], projection);
+    }
+    if (e.last) w.Raw("]}");
+  }
+
   const SceneDrawing& drawing_;
   std::vector<std::string> heads_;  // each node's text up to its primitives
   std::vector<Entry> entries_;
