@@ -1,7 +1,10 @@
 #include "host/scene/simple_spline.h"
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
+#include "host/base/worker_pool.h"
 #include "host/core/chunk_io.h"
 #include "host/graphics/shape_drawing.h"
 #include "host/graphics/viewport.h"
@@ -147,12 +150,22 @@ int SimpleSpline::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
   const Color c = node->Selected() ? GetUIColor(0)
                                    : Color{(wire & 0xFF) / 255.0f, ((wire >> 8) & 0xFF) / 255.0f, ((wire >> 16) & 0xFF) / 255.0f};
   gw->setMaterial(Material{c, c, c});
-  // Spline by spline, as MakePolyShape interpolates them, through one line's storage.
+  // Spline by spline, as MakePolyShape interpolates them: a block of splines interpolated on
+  // the worker threads, then drawn in order, through the storage of one block of lines.
   UpdateShape(t);
-  PolyLine line;
-  for (int i = 0; i < shape.SplineCount(); ++i) {
-    InterpolateSpline(*shape.GetSpline(i), shape.interp, line);
-    gw->polyline(line.numPts(), line.pts.data(), line.closed);
+  constexpr int kBlock = 1024;
+  const int count = shape.SplineCount();
+  std::vector<PolyLine> lines(static_cast<size_t>(std::min(count, kBlock)));
+  for (int first = 0; first < count; first += kBlock) {
+    const int n = std::min(kBlock, count - first);
+    ParallelFor(static_cast<size_t>(n), 16, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i)
+        InterpolateSpline(*shape.GetSpline(first + static_cast<int>(i)), shape.interp, lines[i]);
+    });
+    for (int i = 0; i < n; ++i) {
+      const PolyLine& line = lines[static_cast<size_t>(i)];
+      gw->polyline(line.numPts(), line.pts.data(), line.closed);
+    }
   }
   return 0;
 }
