@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/base/tab.h"
+#include "host/base/worker_pool.h"
 #include "host/geometry/poly_shape.h"
 
 BezierShape& BezierShape::operator=(const BezierShape& o) {
@@ -84,10 +85,12 @@ void BezierShape::UpdateSels(int) {
   vertSel.resize(n);
   segSel.resize(n);
   polySel.resize(n, false);
-  for (size_t i = 0; i < n; ++i) {
-    vertSel[i].resize(static_cast<size_t>(splines_[i]->Verts()), false);
-    segSel[i].resize(static_cast<size_t>(splines_[i]->Segments()), false);
-  }
+  ParallelFor(n, 256, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      vertSel[i].resize(static_cast<size_t>(splines_[i]->Verts()), false);
+      segSel[i].resize(static_cast<size_t>(splines_[i]->Segments()), false);
+    }
+  });
 }
 
 void BezierShape::InvalidateGeomCache() {
@@ -99,13 +102,14 @@ void BezierShape::Transform(const Matrix3& m) {
 }
 
 void BezierShape::GetBoundingBox(Box3& box, const Matrix3* tm) const {
+  // The splines' boxes on the worker threads (each spline keeps its own), joined in order.
+  const Matrix3 m = tm ? *tm : Matrix3();
+  std::vector<Box3> boxes(splines_.size());
+  ParallelFor(boxes.size(), 64, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) splines_[i]->GetBBox(0, m, boxes[i]);
+  });
   box.Init();
-  Matrix3 id;
-  for (const auto& s : splines_) {
-    Box3 b;
-    s->GetBBox(0, tm ? *tm : id, b);
-    box += b;
-  }
+  for (const Box3& b : boxes) box += b;
 }
 
 void BezierShape::GetDeformBBox(TimeValue, Box3& box, const Matrix3* tm, bool useSel) const {
