@@ -1,56 +1,10 @@
 // The memory budget of a build: the estimate against the heap a real build takes, and what
-// a refused build leaves. The program replaces operator new to count the bytes alive.
+// a refused build leaves. The program counts the bytes alive (tests/support/counted_heap.h).
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "plugin_fixture.h"
-
-namespace {
-
-// Bytes alive and their peak, counted by the operators below (the build allocates on the
-// worker threads too).
-std::atomic<size_t> gLive{0}, gPeak{0};
-
-void* Counted(size_t n) {
-  // A header of 16 bytes keeps the block aligned and remembers its size.
-  auto* p = static_cast<size_t*>(std::malloc(n + 16));
-  if (p == nullptr) throw std::bad_alloc();
-  *p = n;
-  const size_t live = gLive.fetch_add(n) + n;
-  size_t peak = gPeak.load();
-  while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
-  }
-  return reinterpret_cast<char*>(p) + 16;
-}
-
-void Uncounted(void* q) {
-  if (q == nullptr) return;
-  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
-  gLive.fetch_sub(*p);
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return Counted(n); }
-void* operator new[](size_t n) { return Counted(n); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Counted(n);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
+#include "tests/support/counted_heap.h"
 
 namespace plugintest {
 namespace {
@@ -100,10 +54,10 @@ TEST_F(Budget, EstimateBoundsTheHeapOfTheBuild) {
   for (const Case& c : cases) {
     ResetCOREInterface();
     INode* node = Scene(c.knotsA, c.knotsB, c.paths, c.length, c.density, c.selected);
-    const size_t before = gLive;
-    gPeak = gLive.load();
+    const size_t before = countedheap::Live();
+    countedheap::RestartPeak();
     const BezierShape& out = Evaluate(node);
-    const double taken = static_cast<double>(gPeak - before);
+    const double taken = static_cast<double>(countedheap::Peak() - before);
     const auto* obj = static_cast<Tressor*>(node->GetObjectRef());
     const double estimate = static_cast<double>(obj->inputsReservation.Bytes() + obj->outputReservation.Bytes());
     EXPECT_GT(out.SplineCount(), 100) << c.name;
@@ -118,10 +72,10 @@ TEST_F(Budget, ARefusedBuildLeavesAnEmptyOutputAndItsReason) {
   INode* node = Scene(100, 100, 300, 1000.0f, 10000.0f);
   auto* obj = static_cast<Tressor*>(node->GetObjectRef());
   TheMemoryBudget().SetLimit(64 << 20);
-  const size_t before = gLive;
-  gPeak = gLive.load();
+  const size_t before = countedheap::Live();
+  countedheap::RestartPeak();
   EXPECT_EQ(Evaluate(node).SplineCount(), 0);
-  EXPECT_LT(gPeak - before, size_t{16} << 20);  // refused before the copies were made
+  EXPECT_LT(countedheap::Peak() - before, size_t{16} << 20);  // refused before the copies were made
   ASSERT_TRUE(obj->buildRefusal.has_value());
   EXPECT_EQ(obj->buildRefusal->stage, ZR_Build_refusal::Output);
   EXPECT_NEAR(obj->buildRefusal->needed.copies, 300 * 1001, 300 * 2);  // keys and morphs of 300 splines
