@@ -82,8 +82,8 @@ void BM_FirstBuild(benchmark::State& state) {
   PerSource(state);
 }
 
-BENCHMARK(BM_OpenScene)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstBuild)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenScene)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstBuild)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The console report, then for each row name the per-source cost of its largest argument
 // over that of its smallest.

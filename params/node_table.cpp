@@ -34,7 +34,10 @@ int EulerOrderForAxis(int shapeAxis) {
 
 void TR_ParamReader::SyncNodeTables() {
   keptPositions_ = 0;
-  if (pblock == nullptr || theHold.Replaying()) return;
+  if (pblock == nullptr || theHold.Replaying()) {
+    numberedInBatch_ = -1;  // nothing was numbered: the next synchronisation orders afresh
+    return;
+  }
   const int n = pblock->Count(pb_NodeList);
   bool resized = false;
   for (int id : kPerNodeTables) {
