@@ -1,5 +1,5 @@
-// app_many_sources: one Tressor with 10 and with 1000 sources (16-knot rings, a copy per
-// source along a 10000-unit wave). Times are per scene, in milliseconds; `per_source` divides
+// app_many_sources: one Tressor with 10, 100 and 1000 sources (16-knot rings, about a copy
+// per source along a 10000-unit wave). Times are per scene, in milliseconds; `per_source` divides
 // by the number of sources.
 //
 // Rows: opening the scene (the host scene built from its description: the nodes made, the
@@ -8,7 +8,8 @@
 // evaluated once).
 //
 // Baseline, in the same run: the 10-source row of each. A cost linear in the sources gives
-// the same `per_source` for both; the ratios of 1000 to 10 sources are printed at the end.
+// the same `per_source` in every row (the first build's fixed cost, the path, weighs most at
+// 10); the ratios of 1000 to 10 sources are printed at the end.
 
 #include <benchmark/benchmark.h>
 
