@@ -15,6 +15,7 @@
 #include "host/registry/plugin_registry.h"
 #include "host/scene/node.h"
 #include "host/scene/scene.h"
+#include "params/append_batch.h"
 #include "params/param_ids.h"
 #include "plugin/class_desc.h"
 #include "plugin/exports.h"
@@ -123,9 +124,13 @@ void BuildHostScene(const SceneDesc& desc) {
       else Apply(block, s, 0);
     }
     if (t.path) block.SetValue(pb_path, 0, byName.at(*t.path));
-    for (const std::string& source : t.sources) {
-      INode* n = byName.at(source);
-      block.Append(pb_NodeList, 1, &n);
+    {
+      // One source at a time, as a person adds them, with the table synchronised once.
+      const TR_AppendBatch batch(*obj->reader);
+      for (const std::string& source : t.sources) {
+        INode* n = byName.at(source);
+        block.Append(pb_NodeList, 1, &n);
+      }
     }
     for (size_t k = 0; k < t.nodeSettings.size(); ++k)
       for (const ParamSetting& s : t.nodeSettings[k]) Apply(block, s, static_cast<int>(k));

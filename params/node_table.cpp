@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cassert>
 #include <numbers>
+#include <vector>
 
 #include "host/core/hold_guard.h"
+#include "host/interface/core_interface.h"
 #include "host/paramblock/param_block.h"
 #include "host/scene/object.h"
 #include "params/param_ids.h"
@@ -31,7 +33,11 @@ int EulerOrderForAxis(int shapeAxis) {
 }  // namespace
 
 void TR_ParamReader::SyncNodeTables() {
-  if (pblock == nullptr || theHold.Replaying()) return;
+  keptPositions_ = 0;
+  if (pblock == nullptr || theHold.Replaying()) {
+    numberedInBatch_ = -1;  // nothing was numbered: the next synchronisation orders afresh
+    return;
+  }
   const int n = pblock->Count(pb_NodeList);
   bool resized = false;
   for (int id : kPerNodeTables) {
@@ -51,13 +57,40 @@ void TR_ParamReader::SyncNodeTables() {
   }
   // Renumbering the positions is bookkeeping, never an undo step of its own.
   HoldSuspension bookkeeping;
-  RebuildOrders();
-  for (int k = 0; k < orders.Count(); ++k) {
+  if (appendBatch_ > 0 && ExtendOrders()) {
+    keptPositions_ = numberedInBatch_;
+  } else {
+    RebuildOrders();
+  }
+  for (int k = keptPositions_; k < orders.Count(); ++k) {
     if (orders[k].position != k) {
       orders[k].position = k;
       pblock->SetValue(pb_NodeOrder, 0, k, orders[k].tabIndex);
     }
   }
+  numberedInBatch_ = appendBatch_ > 0 ? orders.Count() : -1;
+}
+
+bool TR_ParamReader::ExtendOrders() {
+  const int m = orders.Count();
+  const int n = pblock->Count(pb_NodeOrder);
+  if (numberedInBatch_ != m || n < m) return false;
+  // The entries numbered last hold the positions 0 .. m-1 in the table; a new entry with a
+  // position among theirs would go between them, which only a full rebuild orders.
+  std::vector<ZR_orders> added;
+  added.reserve(static_cast<size_t>(n - m));
+  for (int i = m; i < n; ++i) {
+    int p = pblock->GetInt(pb_NodeOrder, 0, i);
+    if (p < 0) {  // a new entry takes its own index as position, as RebuildOrders gives it
+      p = i;
+      pblock->SetValue(pb_NodeOrder, 0, i, i);
+    }
+    if (p < m) return false;
+    added.push_back(ZR_orders{i, p});
+  }
+  std::stable_sort(added.begin(), added.end(), [](const ZR_orders& a, const ZR_orders& b) { return a.position < b.position; });
+  for (const ZR_orders& o : added) orders.Append(o);
+  return true;
 }
 
 void TR_ParamReader::RebuildOrders() {
@@ -88,7 +121,10 @@ void TR_ParamReader::SyncNodes(TimeValue t) {
     current.selectedNode = n - 1;
     if (current.selectedNode >= 0) pblock->SetValue(pb_SelectedNodeIndex, t, current.selectedNode, 0);
   }
-  for (int k = 0; k < n; ++k) SyncNodeElement(t, k);
+  // Inside an append batch the elements of the positions that stayed are left as the last
+  // synchronisation made them; the batch's end brings every element up to date.
+  const bool keep = appendBatch_ > 0 && keptPositions_ == nodes.Count() && keptPositions_ <= n;
+  for (int k = keep ? keptPositions_ : 0; k < n; ++k) SyncNodeElement(t, k);
   // With no node left no element synchronises, yet the elements of removed nodes must not
   // outlive them: the flow would still draw their shapes.
   while (nodes.Count() > n) {
@@ -97,9 +133,22 @@ void TR_ParamReader::SyncNodes(TimeValue t) {
   }
 }
 
+void TR_ParamReader::BeginAppendBatch() {
+  // The first synchronisation of a batch orders and synchronises everything.
+  if (appendBatch_++ == 0) numberedInBatch_ = -1;
+}
+
+void TR_ParamReader::EndAppendBatch() {
+  assert(appendBatch_ > 0);
+  if (--appendBatch_ > 0) return;
+  numberedInBatch_ = -1;
+  SyncNodes(GetCOREInterface()->GetTime());
+}
+
 void TR_ParamReader::SyncNodeElement(TimeValue t, int k) {
   time = t;
   if (pblock == nullptr) return;
+  ++elementSyncs_;
   const int n = pblock->Count(pb_NodeList);
   while (nodes.Count() > n) {
     ClearNodeShape(nodes[nodes.Count() - 1].source);

@@ -6,6 +6,7 @@
 // `owned` set) and the node watchers. `previous` and `previousNodes` are plain copies made
 // for change detection; nothing is ever deleted through them.
 
+#include <cstdint>
 #include <vector>
 
 #include "host/base/handles.h"
@@ -41,6 +42,13 @@ class TR_ParamReader {
   void RebuildOrders();
   void SyncNodes(TimeValue t);
   void SyncNodeElement(TimeValue t, int k);
+  // Appends made between BeginAppendBatch and EndAppendBatch (see params/append_batch.h)
+  // synchronise only the elements they add, as long as the list order of the others stays;
+  // the end synchronises every element once at the scene's time. Batches nest.
+  void BeginAppendBatch();
+  void EndAppendBatch();
+  // How many element synchronisations this snapshot has made.
+  uint64_t ElementSyncs() const { return elementSyncs_; }
   void SetAxisRotation(int k);
   void ApplyAlignment(int k, BezierShape& shape);
   void CopyFirstSettingToLast(int paramID);
@@ -119,6 +127,18 @@ class TR_ParamReader {
   void DetectChanges();
   void PostEvaluationTransform(int k);
 
+  // Inside an append batch: the entries the batch's last synchronisation numbered keep
+  // their positions and the entries appended since go after them, in the order RebuildOrders
+  // gives them. False, with nothing ordered, when the table is not what that synchronisation
+  // left (an entry went, or a new one asks for a place among the others).
+  bool ExtendOrders();
+
+  // Inside a batch only appends and removals change the list: the positions numbered by the
+  // batch's last synchronisation hold until the next one.
+  int appendBatch_ = 0;        // open append batches
+  int numberedInBatch_ = -1;   // positions the batch's last synchronisation numbered; -1: none
+  int keptPositions_ = 0;      // leading positions the last SyncNodeTables left as they were
+  uint64_t elementSyncs_ = 0;
   uint32_t evaluationPass_ = 0;  // 0: outside a pass
   uint32_t passesBegun_ = 0;
   EvaluationInputs pathInputs_;
