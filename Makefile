@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all deps browser-deps build build-all build-asan test test-release test-asan bench demo fuzz clean
+.PHONY: all deps browser-deps build build-all build-asan test test-release test-asan bench demo install fuzz clean
 
 all: build
 
@@ -43,6 +43,11 @@ test: test-release test-asan
 
 bench: build-all
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The program to PREFIX/bin and its manual page to PREFIX/share/man/man1.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build/release --prefix "$(PREFIX)"
 
 # Builds the program and runs the embedded demo scene into a picture.
 demo: build

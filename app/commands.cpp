@@ -21,6 +21,7 @@
 #include "app/export/result_writers.h"
 #include "app/input_error.h"
 #include "app/object_report.h"
+#include "app/param_table.h"
 #include "app/replay/script.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
@@ -271,6 +272,17 @@ int RunDemo(const std::string& output) {
   } catch (const InputError& e) {
     return Report(e);
   }
+}
+
+int RunParams(ParamsFormat format) {
+  const std::vector<ParamEntry> table = ReadParamTable();
+  std::string text;
+  switch (format) {
+    case ParamsFormat::Text: text = ParamTableText(table); break;
+    case ParamsFormat::Json: text = ParamTableJson(table).dump(2) + "\n"; break;
+    case ParamsFormat::Markdown: text = ParamTableMarkdown(table); break;
+  }
+  return Emit("-", [&](OutputBuffer& out) { out.Write(text); }) ? 0 : 1;
 }
 
 namespace {

@@ -42,6 +42,11 @@ int RunBuild(const BuildOptions& o);
 int RunFrames(const FramesOptions& o);
 int RunDemo(const std::string& output);
 
+enum class ParamsFormat { Text, Json, Markdown };
+
+// Prints the parameter table of a Tressor (app/param_table.h) to standard output.
+int RunParams(ParamsFormat format);
+
 struct ReplayOptions {
   std::string scene;
   std::string script;

@@ -101,6 +101,11 @@ int Main(int argc, char** argv) {
   d->add_option("-o,--output", demoOut, "the picture (out/demo.svg when left out)");
   tressor::AddMaxMemoryOption(*d, maxMemory);
 
+  std::string paramsFormat = "text";
+  auto* pa = app.add_subcommand("params", "print every parameter and per-node setting of a Tressor");
+  pa->add_option("--format", paramsFormat, "text, json or md (text when left out)")
+      ->check(CLI::IsMember({"text", "json", "md"}, CLI::ignore_case));
+
   std::string helpTopic;
   auto* h = app.add_subcommand("help", "what the program or one of its commands does");
   h->add_option("COMMAND", helpTopic, "a command");
@@ -137,6 +142,12 @@ int Main(int argc, char** argv) {
   if (*r) return tressor::RunReplay(replay);
   if (*d) return tressor::RunDemo(demoOut);
   if (*st) return tressor::RunStudio(studio);
+  if (*pa) {
+    for (char& c : paramsFormat) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tressor::RunParams(paramsFormat == "json" ? tressor::ParamsFormat::Json
+                              : paramsFormat == "md" ? tressor::ParamsFormat::Markdown
+                                                     : tressor::ParamsFormat::Text);
+  }
   if (*h) {
     // The program's own help, not that of the command "help" that help() would give.
     if (helpTopic.empty()) {

@@ -144,6 +144,16 @@ const NodeSetting* FindSetting(int control) {
   return nullptr;
 }
 
+}  // namespace
+
+int NodeSettingControl(int param) {
+  for (const NodeSetting& s : kSettings)
+    if (s.param == param) return s.control;
+  return 0;
+}
+
+namespace {
+
 void WriteSetting(NodeEdit& d, const NodeSetting& s) {
   const bool superHold = s.pivot && d.snap.current.samePivot != 0;
   s.store(d);

@@ -9,5 +9,8 @@ class TR_RolloutOwner;
 // writes as kFirstAlignmentButton with its position as the value) for the node at list
 // position p. A control without a setting, or a position without a node, writes nothing.
 void ApplyNodeSetting(TR_RolloutOwner& o, int controlID, float value, int p);
+// The control that writes per-node parameter `param` (for PivotPosition the first alignment
+// button); 0 for a parameter that no control writes.
+int NodeSettingControl(int param);
 // With SameShapeAxis on, every node takes the selected node's shape_axis.
 void PropagateShapeAxis(TR_RolloutOwner& o);

@@ -215,11 +215,12 @@ TEST_F(ProgramFiles, CommandLineNumbersAndCommands) {
       {{"frames", "scene.json", "--from", "nan", "--to", "0", "--out-dir", "f"}, 2, "--from: nan is not a finite number"},
       {{"frames", "scene.json", "--from", "3", "--to", "1", "--out-dir", "f"}, 2, "tressor: --to must not be before --from"},
       {{"frob"}, 2,
-       "tressor: unknown command \"frob\"; the commands are build, frames, replay, studio, demo, help (\"tressor help COMMAND\" "
+       "tressor: unknown command \"frob\"; the commands are build, frames, replay, studio, demo, params, help (\"tressor help COMMAND\" "
        "tells more)"},
       {{"help", "frob"}, 2, "tressor: unknown command \"frob\""},
       {{"help"}, 0, ""},
       {{"help", "frames"}, 0, ""},
+      {{"params", "--format", "yaml"}, 2, "--format: yaml not in {text,json,md}"},
   };
   for (const Line& l : lines) {
     Reset();
