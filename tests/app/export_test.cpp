@@ -1284,7 +1284,9 @@ TEST(ParallelWriters, SameBytesOnOneThreadAndOnMany) {
       {1, 1, 0, 1},        // one thread, one number per piece
       {8, 1, 0, 1},        // tiny pieces, the least look-ahead
       {8, 37, 0, 4},       // pieces cut through knots and segments anywhere
+      {2, 500, 0, 2},      // two threads: the caller and one worker take turns
       {3, 500, 0, 2},      //
+      {0, 64, 0, 4},       // the writers' own choice of threads
       {16, 8192, 0, 4},    // the usual piece size: the long splines span pieces
       {8, 37, 40000, 4},   // the small parts stay on the caller, the large ones not
   };
