@@ -64,7 +64,7 @@ int SyncFolder(int fd) { return ::fsync(fd); }
 int Rename(const char* from, const char* to) { return ::rename(from, to); }
 
 // A file system that cannot sync (some special ones) has nothing to wait for.
-bool Unsyncable(int err) { return err == EINVAL || err == ENOTSUP || err == EROFS; }
+bool Unsyncable(int err) { return err == EINVAL || err == ENOTSUP; }
 
 }  // namespace
 
