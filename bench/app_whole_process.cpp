@@ -102,8 +102,8 @@ int Run(const std::vector<std::string>& args, std::string* out) {
     ::close(pipeFds[1]);
     if (spawned == 0) {
       out->clear();
-      char buffer[1 << 16];
-      for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<size_t>(n));
+      std::vector<char> buffer(1 << 20);  // the program's blocks are this large
+      for (ssize_t n; (n = ::read(pipeFds[0], buffer.data(), buffer.size())) > 0;) out->append(buffer.data(), static_cast<size_t>(n));
     }
     ::close(pipeFds[0]);
   }

@@ -66,6 +66,19 @@ int Rename(const char* from, const char* to) { return ::rename(from, to); }
 // A file system that cannot sync (some special ones) has nothing to wait for.
 bool Unsyncable(int err) { return err == EINVAL || err == ENOTSUP; }
 
+// A pipe holds 64 KiB unless told otherwise: the writers hand over blocks of 1 MiB, and a
+// pipe that holds one takes it with one wake-up of its reader rather than sixteen. Best
+// effort: a system that allows less keeps its size.
+void WidenPipe(int fd) {
+#if defined(__linux__)
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && ::fcntl(fd, F_GETPIPE_SZ) < (1 << 20))
+    ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace
 
 DurableCalls& TheDurableCalls() {
@@ -95,6 +108,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   standardOutput_ = path == "-";
   if (standardOutput_) {
     file_ = stdout;
+    WidenPipe(fileno(stdout));
     return true;
   }
   std::string why;
@@ -122,6 +136,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
       ::close(fd);
       return Fail(error, "changed while it was opened");
     }
+    WidenPipe(fd);
   } else {
     if (exists) {
       if (const int err = WriteRefusal(target_, st); err != 0)
