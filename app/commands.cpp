@@ -285,6 +285,9 @@ int RunFrames(const FramesOptions& o) {
     return stop(0);
   } catch (const InputError& e) {
     return stop(Report(e));
+  } catch (...) {
+    pending.Commit();  // an internal error on the way: the frames made before keep their names
+    throw;
   }
 }
 
