@@ -112,40 +112,76 @@ bool WriteFailed(const std::string& path, const std::string& why) {
   return false;
 }
 
-// Opens `path` and writes into it, to be finished and committed.
-bool Stage(OutputFile& file, const std::string& path, const std::function<void(OutputBuffer&)>& write) {
+bool Open(OutputFile& file, const std::string& path) {
   std::string error;
-  if (!file.Open(path, &error)) return WriteFailed(path, error);
+  return file.Open(path, &error) || WriteFailed(path, error);
+}
+
+// A file synced at the end has the disk write it as it goes, every few blocks, so that the
+// sync waits for the last of it only.
+constexpr uint64_t kWritebackStep = uint64_t{4} << 20;
+
+// Writes into an open file and hands everything over, to be finished and committed.
+bool Fill(OutputFile& file, const std::string& path, const std::function<void(OutputBuffer&)>& write) {
   OutputBuffer out(file.Stream());
+  if (!file.InPlace()) out.EveryDelivered(kWritebackStep, [&file] { file.StartWriteback(); });
   write(out);
-  return out.Flush() || WriteFailed(path, std::strerror(out.Error()));
+  std::string error;
+  if (!out.Flush()) return WriteFailed(path, std::strerror(out.Error()));
+  return file.Flush(&error) || WriteFailed(path, error);
 }
 
-bool Finish(OutputFile& file, const std::string& path) {
-  std::string error;
-  return file.Finish(&error) || WriteFailed(path, error);
-}
+// Outputs that take their names together (OutputGroup), with the paths to name them by.
+class Outputs {
+ public:
+  void Add(std::unique_ptr<OutputFile> file, const std::string& path) {
+    group_.Add(std::move(file));
+    paths_.push_back(path);
+  }
+  size_t Size() const { return group_.Size(); }
+  bool Finish() { return Done(group_.Finish(&error_, &failed_)); }
+  bool Commit() {
+    const bool ok = Done(group_.Commit(&error_, &failed_));
+    paths_.clear();
+    return ok;
+  }
 
-bool Commit(OutputFile& file, const std::string& path) {
-  std::string error;
-  return file.Commit(&error) || WriteFailed(path, error);
-}
+ private:
+  bool Done(bool ok) {
+    if (ok) return true;
+    WriteFailed(paths_.at(failed_), error_);
+    paths_.clear();
+    return false;
+  }
+  OutputGroup group_;
+  std::vector<std::string> paths_;
+  std::string error_;
+  size_t failed_ = 0;
+};
 
 // An output written on its own.
 bool Emit(const std::string& path, const std::function<void(OutputBuffer&)>& write) {
-  OutputFile file;
-  return Stage(file, path, write) && Commit(file, path);
+  auto file = std::make_unique<OutputFile>();
+  if (!Open(*file, path) || !Fill(*file, path, write)) return false;
+  Outputs outputs;
+  outputs.Add(std::move(file), path);
+  return outputs.Commit();
 }
 
 bool EmitResult(const BuildResult& r, const std::string& path, OutputFormat f, const PictureOptions& picture = {}) {
   return Emit(path, [&](OutputBuffer& out) { Write(out, r, f, picture); });
 }
 
-// The host's scene file of the current scene, written and finished, to be committed.
-bool StageSceneFile(OutputFile& file, const std::string& path) {
+// The host's scene file of the current scene, written, to be finished and committed.
+std::unique_ptr<OutputFile> StageSceneFile(const std::string& path) {
   std::string bytes, error;
-  if (!SaveSceneBytes(bytes, &error)) return WriteFailed(path, error);
-  return Stage(file, path, [&](OutputBuffer& out) { out.Write(bytes); }) && Finish(file, path);
+  if (!SaveSceneBytes(bytes, &error)) {
+    WriteFailed(path, error);
+    return nullptr;
+  }
+  auto file = std::make_unique<OutputFile>();
+  if (!Open(*file, path) || !Fill(*file, path, [&](OutputBuffer& out) { out.Write(bytes); })) return nullptr;
+  return file;
 }
 
 int Report(const InputError& e) {
@@ -179,20 +215,37 @@ int RunBuild(const BuildOptions& o) {
     if (ReportBuild(result, InputName(o.scene))) return 2;
     // The result and the scene file are written together: both are complete before either
     // takes its name, so that one that fails leaves neither behind. The scene file comes
-    // first, since a result written in place (standard output, a device) cannot be taken back.
-    OutputFile save, out;
-    if (!o.save.empty() && !StageSceneFile(save, o.save)) return 1;
-    if (!Stage(out, output, [&](OutputBuffer& b) { Write(b, result, *format, o.picture); })) return 1;
-    if (!Finish(out, output) || !Commit(out, output)) return 1;
-    if (!o.save.empty() && !Commit(save, o.save)) return 1;
+    // first, since a result written in place (standard output, a device) cannot be taken
+    // back: such a result is written only once the scene file is on the disk.
+    std::unique_ptr<OutputFile> save;
+    if (!o.save.empty() && !(save = StageSceneFile(o.save))) return 1;
+    auto out = std::make_unique<OutputFile>();
+    if (!Open(*out, output)) return 1;
+    Outputs outputs;
+    if (save && out->InPlace()) {
+      outputs.Add(std::move(save), o.save);
+      if (!outputs.Finish()) return 1;
+    }
+    if (!Fill(*out, output, [&](OutputBuffer& b) { Write(b, result, *format, o.picture); })) return 1;
+    outputs.Add(std::move(out), output);
+    if (save) outputs.Add(std::move(save), o.save);
+    if (!outputs.Commit()) return 1;
     return 0;
   } catch (const InputError& e) {
     return Report(e);
   }
 }
 
+// The frames written but not yet named at most: each holds its file open until then.
+constexpr size_t kMostPendingFrames = 256;
+
 int RunFrames(const FramesOptions& o) {
   const OutputFormat f = o.format.value_or(OutputFormat::Json);
+  // The frames are synced together, not one by one: each is written to its temporary, and
+  // they take their names together at the end (or every kMostPendingFrames frames). The
+  // frames made before one that fails still take theirs, as they would one by one.
+  Outputs pending;
+  const auto stop = [&](int status) { return pending.Commit() ? status : 1; };
   try {
     const Opened opened = OpenScene(o.scene);
     // Whole frames from --from to --to, each of them a time in range: the ends tell.
@@ -212,11 +265,15 @@ int RunFrames(const FramesOptions& o) {
     std::vector<Remark> reported;  // a warning that holds for many frames is told once
     for (long long frame = first; frame <= last; ++frame) {
       const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
-      if (ReportBuild(result, InputName(o.scene), &reported)) return 2;
+      if (ReportBuild(result, InputName(o.scene), &reported)) return stop(2);
       char name[64];
       std::snprintf(name, sizeof name, "_%04lld", frame);
       const std::string path = (std::filesystem::path(o.outDir) / (stem + name + Extension(f))).string();
-      if (!EmitResult(result, path, f, o.picture)) return 1;
+      auto file = std::make_unique<OutputFile>();
+      if (!Open(*file, path) || !Fill(*file, path, [&](OutputBuffer& out) { Write(out, result, f, o.picture); }))
+        return stop(1);
+      pending.Add(std::move(file), path);
+      if (pending.Size() == kMostPendingFrames && !pending.Commit()) return 1;
       if (bar) {
         const long long done = frame - first + 1;
         const int width = 40, filled = static_cast<int>(width * done / total);
@@ -226,9 +283,12 @@ int RunFrames(const FramesOptions& o) {
       }
     }
     if (bar) std::fprintf(stderr, "\n");
-    return 0;
+    return stop(0);
   } catch (const InputError& e) {
-    return Report(e);
+    return stop(Report(e));
+  } catch (...) {
+    pending.Commit();  // an internal error on the way: the frames made before keep their names
+    throw;
   }
 }
 

@@ -8,6 +8,11 @@
 // prints it as "baseline_MBps", with "of_baseline", its throughput as a fraction of the
 // baseline's, so that a filtered run still shows what it is compared with.
 //
+// Rows "threads:N" write into a string on N writer threads (1, 2, 4, 8 and every usable core):
+// each measures one thread itself, a few passes just before its own, and prints it as
+// "one_thread_ms" with "speedup", the time on one thread over the time on N. The writers'
+// own choice of threads (PieceSettings::threads 0) is the row "threads:default".
+//
 // A second reference row, "numbers_only", writes nothing but the numbers of the same text
 // (read back from it once beforehand) through FormatFloat: the part of the writer's time
 // that is the shortest round-trip number text, which no plain copy can show.
@@ -222,6 +227,40 @@ void Bench(benchmark::State& state, Format f, Sink sink, Row row) {
   if (devNull) std::fclose(devNull);
 }
 
+// The writer into a string on `threads` threads (0: the writers' own choice), against one
+// thread measured in the same row.
+void BenchThreads(benchmark::State& state, Format f, unsigned threads) {
+  const Text& text = TextOf(f);
+  std::string target;
+  target.reserve(text.all.size());
+  const tressor::PieceSettings saved = tressor::GetPieceSettings();
+  auto on = [&](unsigned n) {
+    tressor::PieceSettings s = saved;
+    s.threads = n;
+    tressor::SetPieceSettings(s);
+  };
+  auto write = [&](OutputBuffer& out) { Write(f, out); };
+  on(1);
+  const double one = Measure(nullptr, 3, Sink::kString, target, nullptr, write);
+  on(threads);
+  const double rate = Measure(&state, 0, Sink::kString, target, nullptr, write);
+  tressor::SetPieceSettings(saved);
+  if (target != text.all) state.SkipWithError("the text differs from one thread's");
+  state.counters["threads"] = threads != 0 ? threads : tressor::PiecePool().Threads();
+  state.counters["one_thread_ms"] = 1e3 * static_cast<double>(text.all.size()) / one;
+  state.counters["speedup"] = rate / one;
+}
+
+void RegisterThreads(const char* name, Format f) {
+  std::vector<unsigned> counts = {1, 2, 4, 8};
+  if (tressor::UsableCores() > 8) counts.push_back(tressor::UsableCores());
+  counts.push_back(0);
+  for (unsigned n : counts) {
+    const std::string row = std::string("export_") + name + "/string/threads:" + (n ? std::to_string(n) : "default");
+    benchmark::RegisterBenchmark(row.c_str(), BenchThreads, f, n)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+  }
+}
+
 void Register(const char* name, Format f) {
   for (auto [sinkName, sink] : {std::pair{"string", Sink::kString}, std::pair{"devnull", Sink::kDevNull}}) {
     const std::string base = std::string("export_") + name + "/" + sinkName;
@@ -253,6 +292,8 @@ int main(int argc, char** argv) {
   Register("json", Format::kJson);
   Register("svg", Format::kSvg);
   Register("obj", Format::kObj);
+  RegisterThreads("json", Format::kJson);
+  RegisterThreads("svg", Format::kSvg);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -45,7 +45,14 @@ void OutputBuffer::Deliver(const char* data, size_t n) {
     return;
   }
   errno = 0;
-  if (std::fwrite(data, 1, n, file_) != n) error_ = errno != 0 ? errno : EIO;
+  if (std::fwrite(data, 1, n, file_) != n) {
+    error_ = errno != 0 ? errno : EIO;
+    return;
+  }
+  if (onDelivered_ && flushed_ >= nextDelivered_) {
+    nextDelivered_ = flushed_ + deliveredStep_;
+    onDelivered_();
+  }
 }
 
 void OutputBuffer::Grow(size_t n) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,14 @@ class OutputBuffer {
     pos_ = end;
   }
 
+  // Calls `f` each time another `bytes` or more have been handed to a file: a file that is
+  // synced at the end can set the disk writing while the rest is still being made.
+  void EveryDelivered(uint64_t bytes, std::function<void()> f) {
+    deliveredStep_ = bytes;
+    nextDelivered_ = flushed_ + bytes;
+    onDelivered_ = std::move(f);
+  }
+
   // Hands the buffered text to the target (and fflush-es a file). False once any write
   // has failed.
   bool Flush();
@@ -103,6 +112,8 @@ class OutputBuffer {
   char* end_ = nullptr;
   uint64_t flushed_ = 0;
   int error_ = 0;
+  uint64_t deliveredStep_ = 0, nextDelivered_ = 0;
+  std::function<void()> onDelivered_;
 };
 
 }  // namespace tressor

@@ -5,7 +5,8 @@
 #endif
 
 #include <algorithm>
-#include <chrono>
+#include <cassert>
+#include <climits>
 #include <utility>
 
 namespace tressor {
@@ -32,7 +33,7 @@ SharedPool& TheSharedPool() {
 
 // The cores this process may run on: those of its affinity mask where the system says, so
 // that a write started under taskset or in a container with fewer cores does not put more
-// threads on them than they can run (the waits spin).
+// threads on them than they can run.
 unsigned UsableCores() {
 #if defined(__linux__)
   cpu_set_t set;
@@ -40,6 +41,16 @@ unsigned UsableCores() {
 #endif
   return std::max(std::thread::hardware_concurrency(), 1u);
 }
+
+// Measured on the result writers (bench_app_export, rows threads:N: a million knots into a
+// string, the median of four runs, 15 cores, load average 7 to 15 from other work):
+//   threads      1     2     4     8    15
+//   JSON, ms   298   159    85    49    41
+//   SVG, ms    178   113    63    31    43
+// The time halves with each doubling up to 8 threads; beyond, it gains little or loses, by
+// the machine's other load: the pieces are written in order, so a worker the system leaves
+// waiting holds up the writing, and the more workers the likelier one is. Hence at most 8.
+unsigned WriterThreads() { return std::min(UsableCores(), kMostWriterThreads); }
 
 PieceSettings GetPieceSettings() { return CurrentSettings(); }
 void SetPieceSettings(const PieceSettings& s) { CurrentSettings() = s; }
@@ -89,7 +100,7 @@ PoolLease::PoolLease() : lock_(TheSharedPool().mu, std::try_to_lock) {
 PiecePool::PiecePool(const PieceSettings& s) : settings_(s) {
   settings_.piecesPerThread = std::max<size_t>(settings_.piecesPerThread, 1);
   settings_.numbersPerPiece = std::max<size_t>(settings_.numbersPerPiece, 1);
-  threads_ = settings_.threads != 0 ? settings_.threads : UsableCores();
+  threads_ = settings_.threads != 0 ? settings_.threads : WriterThreads();
   threads_ = std::max(threads_, 1u);
 }
 
@@ -120,28 +131,10 @@ void PiecePool::Start() {
 
 namespace {
 
-constexpr auto kSpin = std::chrono::microseconds(20);
-constexpr auto kLookOut = std::chrono::microseconds(200);
-
-// Spins until done() holds or `spin` has passed; true when it holds.
-template <typename Done>
-bool SpinFor(std::chrono::microseconds spin, Done&& done) {
-  const auto until = std::chrono::steady_clock::now() + spin;
-  for (unsigned i = 1;; ++i) {
-    if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
-  }
-}
-
-// Waits until done() holds: spins for a while (about 20 microseconds, whatever a pause
-// instruction costs on the processor), then sleeps on `a` until it differs from what it was
-// when last looked at.
+// Waits until done() holds, asleep on `a` until it differs from what it was when last
+// looked at: a waiting thread takes no processor from the ones doing the work.
 template <typename T, typename Done>
 void AwaitChange(const std::atomic<T>& a, Done&& done) {
-  if (SpinFor(kSpin, done)) return;
   for (;;) {
     const T seen = a.load(std::memory_order_acquire);
     if (done()) return;
@@ -164,11 +157,6 @@ void PiecePool::Work() {
     MakePieces(job);
     lock.lock();
     if (--busy_ == 0) doneCv_.notify_all();
-    // A writer's jobs follow one another closely (the frame, then the text): the worker
-    // looks out for the next one for a while before it sleeps, rather than be woken.
-    lock.unlock();
-    SpinFor(kLookOut, [&] { return jobSerial_.load(std::memory_order_relaxed) != last; });
-    lock.lock();
   }
 }
 
@@ -178,10 +166,11 @@ void PiecePool::MakePieces(Job& job) {
   while (!job.stop.load(std::memory_order_acquire)) {
     const size_t piece = job.next.fetch_add(1);
     if (piece >= job.pieces) return;
-    // Its slot is free once the piece `slots` before it has been written.
-    AwaitChange(job.delivered, [&] {
-      return piece < job.delivered.load(std::memory_order_acquire) + job.slots || job.over.load();
-    });
+    // Its slot is free once the piece `slots` before it has been written: once the slot has
+    // been delivered from as often as its round.
+    std::atomic<uint32_t>& round = job.round[piece % job.slots];
+    const size_t mine = piece / job.slots;
+    AwaitChange(round, [&] { return round.load(std::memory_order_acquire) >= mine || job.over.load(); });
     if (job.over.load()) return;
     Make(job, piece);
   }
@@ -216,8 +205,10 @@ void PiecePool::Make(Job& job, size_t piece) {
 void PiecePool::Finish(Job& job) {
   job.stop.store(true);
   job.over.store(true);
-  job.delivered.fetch_add(job.slots);  // wakes any worker waiting for a slot, to see `over`
-  job.delivered.notify_all();
+  for (size_t s = 0; s < job.slots; ++s) {  // wakes any worker waiting for a slot, to see `over`
+    job.round[s].store(UINT32_MAX, std::memory_order_release);
+    job.round[s].notify_all();
+  }
   std::unique_lock lock(mu_);
   doneCv_.wait(lock, [&] { return busy_ == 0; });
   job_ = nullptr;
@@ -248,6 +239,7 @@ void PiecePool::ForEach(size_t pieces, size_t numbers, const std::function<void(
 
 void PiecePool::RunJob(size_t pieces, size_t slots, const std::function<void(size_t, size_t)>& make,
                        const std::function<void(size_t, size_t)>& deliver) {
+  assert(pieces / slots < UINT32_MAX);
   if (workers_.empty()) Start();
 
   Job job;
@@ -255,6 +247,7 @@ void PiecePool::RunJob(size_t pieces, size_t slots, const std::function<void(siz
   job.slots = slots;
   job.make = &make;
   job.state = std::make_unique<std::atomic<int>[]>(slots);  // each kEmpty
+  job.round = std::make_unique<std::atomic<uint32_t>[]>(slots);  // each 0
   job.error.resize(slots);
   {
     std::lock_guard lock(mu_);
@@ -272,8 +265,9 @@ void PiecePool::RunJob(size_t pieces, size_t slots, const std::function<void(siz
       if (state.load(std::memory_order_acquire) == kFailed) std::rethrow_exception(job.error[slot]);
       state.store(kEmpty, std::memory_order_relaxed);
       deliver(p, slot);
-      job.delivered.store(p + 1, std::memory_order_release);  // its slot is free for the piece `slots` further on
-      job.delivered.notify_all();
+      // The slot is free for the piece `slots` further on.
+      job.round[slot].store(static_cast<uint32_t>(p / job.slots + 1), std::memory_order_release);
+      job.round[slot].notify_all();
     }
   } catch (...) {
     Finish(job);

@@ -8,8 +8,7 @@
 // for byte as formatting them one after the other.
 //
 // - One pool serves one write at a time and runs one job per part of the document. It works
-//   on UsableCores() threads (at least 1), the calling thread one of
-//   them: the others are started by the first job large enough to want them and joined
+//   on WriterThreads() threads unless told otherwise, the calling thread one of them: the others are started by the first job large enough to want them and joined
 //   when the pool goes.
 // - Look-ahead is bounded: at most PieceSettings::piecesPerThread pieces per thread are
 //   formatted or waiting to be written at any time, so the memory held does not grow with
@@ -40,7 +39,7 @@ namespace tressor {
 // How the writers cut their work, measured in numbers to format (a knot of the result file
 // is nine). Meant to be set once at start-up or by a test, never while a write runs.
 struct PieceSettings {
-  unsigned threads = 0;               // 0: UsableCores()
+  unsigned threads = 0;               // 0: WriterThreads()
   size_t numbersPerPiece = 8192;      // about this much work in one piece
   size_t minParallelNumbers = 32768;  // smaller jobs stay on the calling thread
   size_t piecesPerThread = 8;         // look-ahead: pieces in flight per thread
@@ -49,6 +48,10 @@ struct PieceSettings {
 PieceSettings GetPieceSettings();
 // The cores the process may run on (its affinity mask where the system has one), at least 1.
 unsigned UsableCores();
+// The threads a writer works on when the settings leave it open: the usable cores, at most
+// kMostWriterThreads (parallel_pieces.cpp says why).
+inline constexpr unsigned kMostWriterThreads = 8;
+unsigned WriterThreads();
 void SetPieceSettings(const PieceSettings& s);
 
 // A piece's part of one item (a spline): units [begin, end) of the item's `count`.
@@ -132,19 +135,19 @@ class PiecePool {
  private:
   // A job's pieces are claimed, finished and written through atomics, not the mutex. The
   // calling thread makes pieces too while the one it is to write next is not ready, so the
-  // pool has one worker thread fewer than Threads(). A thread that has to wait spins for a
-  // while first: the wait is usually short, and going to sleep and being woken takes far
-  // longer on a busy (or virtual) machine. The mutex and condition variables only start
-  // workers on a job and see them leave it.
+  // pool has one worker thread fewer than Threads(). A thread that has to wait sleeps on the
+  // atomic it waits for (a slot's state, or its round: how often it has been delivered), and workers sleep between
+  // jobs: no thread spins, so a busy machine loses no processor to waiting. The mutex and
+  // condition variables only start workers on a job and see them leave it.
   enum State : int { kEmpty, kReady, kFailed };
   struct Job {
     size_t pieces = 0, slots = 0;
     const std::function<void(size_t, size_t)>* make = nullptr;
     std::atomic<size_t> next{0};       // the next piece to claim
-    std::atomic<size_t> delivered{0};  // pieces written so far
     std::atomic<bool> stop{false};     // claim nothing more: a piece failed, or the job is over
     std::atomic<bool> over{false};     // the calling thread has left: make nothing more
-    std::unique_ptr<std::atomic<int>[]> state;  // of each slot
+    std::unique_ptr<std::atomic<int>[]> state;       // of each slot
+    std::unique_ptr<std::atomic<uint32_t>[]> round;  // of each slot: the pieces delivered from it
     std::vector<std::exception_ptr> error;      // of each slot, set before its state says so
   };
   void RunJob(size_t pieces, size_t slots, const std::function<void(size_t, size_t)>& make,

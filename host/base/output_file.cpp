@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -47,7 +49,42 @@ int WriteRefusal(const std::string& path, const struct stat& st) {
   return 0;
 }
 
+int StartWriteback(int fd) {
+#if defined(__linux__)
+  return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  return 0;
+#endif
+}
+
+// The data and what it takes to read it back (the size), not the times: fdatasync.
+int SyncData(int fd) { return ::fdatasync(fd); }
+int SyncFolder(int fd) { return ::fsync(fd); }
+int Rename(const char* from, const char* to) { return ::rename(from, to); }
+
+// A file system that cannot sync (some special ones) has nothing to wait for.
+bool Unsyncable(int err) { return err == EINVAL || err == ENOTSUP; }
+
+// A pipe holds 64 KiB unless told otherwise: the writers hand over blocks of 1 MiB, and a
+// pipe that holds one takes it with one wake-up of its reader rather than sixteen. Best
+// effort: a system that allows less keeps its size.
+void WidenPipe(int fd) {
+#if defined(__linux__)
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && ::fcntl(fd, F_GETPIPE_SZ) < (1 << 20))
+    ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace
+
+DurableCalls& TheDurableCalls() {
+  static DurableCalls calls{StartWriteback, SyncData, SyncFolder, Rename};
+  return calls;
+}
 
 OutputFile::~OutputFile() { Close(); }
 
@@ -67,9 +104,11 @@ bool OutputFile::Fail(std::string* error, const std::string& why) {
 bool OutputFile::Open(const std::string& path, std::string* error) {
   Close();
   finished_ = false;
+  writebackTo_ = 0;
   standardOutput_ = path == "-";
   if (standardOutput_) {
     file_ = stdout;
+    WidenPipe(fileno(stdout));
     return true;
   }
   std::string why;
@@ -97,6 +136,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
       ::close(fd);
       return Fail(error, "changed while it was opened");
     }
+    WidenPipe(fd);
   } else {
     if (exists) {
       if (const int err = WriteRefusal(target_, st); err != 0)
@@ -136,17 +176,36 @@ bool OutputFile::Write(std::string_view bytes, std::string* error) {
   return Fail(error, Reason(errno));
 }
 
-bool OutputFile::Finish(std::string* error) {
+bool OutputFile::Flush(std::string* error) {
   if (finished_) return true;
   if (file_ == nullptr) return Fail(error, "the file is not open");
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_) != 0) return Fail(error, Reason(errno));
+  StartWriteback();
+  return true;
+}
+
+void OutputFile::StartWriteback() {
+  if (file_ == nullptr || InPlace()) return;
+  // Only when there is more to write than last time; only a hint: a failure to start shows,
+  // if it matters, in the sync.
+  const off_t end = ::lseek(fileno(file_), 0, SEEK_CUR);
+  if (end >= 0 && end == writebackTo_) return;
+  writebackTo_ = end;
+  TheDurableCalls().startWriteback(fileno(file_));
+}
+
+std::string OutputFile::Folder() const { return temporary_.empty() ? std::string() : FolderOf(target_); }
+
+bool OutputFile::Finish(std::string* error) {
+  if (finished_) return true;
+  if (!Flush(error)) return false;
   if (standardOutput_) {
     finished_ = true;
     return true;
   }
   // The data must be on the disk before the name points at it.
-  if (!InPlace() && ::fsync(fileno(file_)) != 0 && errno != EINVAL && errno != ENOTSUP)
+  if (!InPlace() && TheDurableCalls().syncData(fileno(file_)) != 0 && !Unsyncable(errno))
     return Fail(error, Reason(errno));
   std::FILE* f = file_;
   file_ = nullptr;
@@ -158,8 +217,48 @@ bool OutputFile::Finish(std::string* error) {
 bool OutputFile::Commit(std::string* error) {
   if (!Finish(error)) return false;
   if (InPlace()) return true;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(error, Reason(errno));
+  if (TheDurableCalls().rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(error, Reason(errno));
   temporary_.clear();
+  return true;
+}
+
+void OutputGroup::Add(std::unique_ptr<OutputFile> file) { files_.push_back(std::move(file)); }
+
+bool OutputGroup::Finish(std::string* error, size_t* failed) {
+  const auto stop = [&](size_t i) {
+    if (failed) *failed = i;
+    files_.clear();  // their temporaries go
+    return false;
+  };
+  // Every file's data is set writing before the first wait, so the waits overlap.
+  for (size_t i = 0; i < files_.size(); ++i)
+    if (!files_[i]->Flush(error)) return stop(i);
+  for (size_t i = 0; i < files_.size(); ++i)
+    if (!files_[i]->Finish(error)) return stop(i);
+  return true;
+}
+
+bool OutputGroup::Commit(std::string* error, size_t* failed) {
+  if (!Finish(error, failed)) return false;
+  std::set<std::string> folders;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const std::string folder = files_[i]->Folder();
+    if (!files_[i]->Commit(error)) {
+      if (failed) *failed = i;
+      files_.clear();
+      return false;
+    }
+    if (!folder.empty()) folders.insert(folder);
+  }
+  files_.clear();
+  // The names taken reach the disk too. The files are complete whatever happens here, so a
+  // folder that cannot be synced does not undo the write.
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    TheDurableCalls().syncFolder(fd);
+    ::close(fd);
+  }
   return true;
 }
 

@@ -382,6 +382,26 @@ TEST(OutputBufferTest, FileTargetReportsAFullDisk) {
   std::fclose(f);
 }
 
+// A file target says each time another step of bytes has gone to the file (so that the disk
+// can be set writing them), counted over what was handed over, not what was written into
+// the buffer; the bytes arrive whole.
+TEST(OutputBufferTest, FileTargetSaysWhenEachStepHasGone) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::vector<long> seen;
+  {
+    OutputBuffer out(f, 4096);
+    out.EveryDelivered(10000, [&] { seen.push_back(std::ftell(f)); });
+    const std::string chunk(3000, 'x');
+    for (int i = 0; i < 12; ++i) out.Write(chunk);
+    EXPECT_EQ(seen.size(), 2u);  // 32768 bytes handed over in blocks so far
+    EXPECT_TRUE(out.Flush());
+  }
+  EXPECT_EQ(seen, (std::vector<long>{12288, 24576, 36000}));
+  EXPECT_EQ(std::ftell(f), 36000);
+  std::fclose(f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Result file (JSON)
 
@@ -1284,7 +1304,9 @@ TEST(ParallelWriters, SameBytesOnOneThreadAndOnMany) {
       {1, 1, 0, 1},        // one thread, one number per piece
       {8, 1, 0, 1},        // tiny pieces, the least look-ahead
       {8, 37, 0, 4},       // pieces cut through knots and segments anywhere
+      {2, 500, 0, 2},      // two threads: the caller and one worker take turns
       {3, 500, 0, 2},      //
+      {0, 64, 0, 4},       // the writers' own choice of threads
       {16, 8192, 0, 4},    // the usual piece size: the long splines span pieces
       {8, 37, 40000, 4},   // the small parts stay on the caller, the large ones not
   };

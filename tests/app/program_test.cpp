@@ -1,6 +1,8 @@
 // The tressor program as a person runs it: commands, outputs, saved scenes and bad input.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "run_program.h"
+#include "tests/host/base/recorded_calls.h"
 
 namespace {
 
@@ -126,6 +130,80 @@ TEST_F(Program, FramesWritesOneFilePerFrameWithoutABarOffATerminal) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"scene_0000.json", "scene_0001.json", "scene_0002.json", "scene_0003.json"}));
   EXPECT_EQ(json::parse(Read(dir / "frames" / "scene_0003.json"))["time"], 600);
+}
+
+// frames, run in this process to see its steps: every frame is written and set writing
+// first, all are synced before the first takes its name, and the folder is synced once.
+// A frame that cannot be written leaves nothing of itself; the frames before it still take
+// their names.
+TEST_F(Program, FramesSyncsItsFilesOnceBeforeTheyTakeTheirNames) {
+  tressor::FramesOptions o;
+  o.scene = (dir / "scene.json").string();
+  o.to = 2;
+  o.outDir = (dir / "frames").string();
+  const std::vector<std::string> frames = {"scene_0000.json", "scene_0001.json", "scene_0002.json"};
+  auto steps = [&](const char* step, size_t n) {
+    std::vector<std::string> s;
+    for (size_t i = 0; i < n; ++i) s.push_back(std::string(step) + " " + frames[i]);
+    return s;
+  };
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "frames")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  {
+    hosttest::RecordedCalls calls;
+    ASSERT_EQ(tressor::RunFrames(o), 0);
+    std::vector<std::string> want = steps("write", 3), sync = steps("sync", 3), rename = steps("rename", 3);
+    want.insert(want.end(), sync.begin(), sync.end());
+    want.insert(want.end(), rename.begin(), rename.end());
+    want.push_back("folder frames");
+    EXPECT_EQ(calls.steps, want);
+  }
+  EXPECT_EQ(listing(), frames);
+  for (size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(json::parse(Read(dir / "frames" / frames[i]))["time"], 200 * i) << frames[i];
+
+  // The third frame's name is a folder: the first two are written, synced and named.
+  fs::remove_all(dir / "frames");
+  fs::create_directories(dir / "frames" / frames[2]);
+  {
+    hosttest::RecordedCalls calls;
+    EXPECT_EQ(tressor::RunFrames(o), 1);
+    std::vector<std::string> want = steps("write", 2), sync = steps("sync", 2), rename = steps("rename", 2);
+    want.insert(want.end(), sync.begin(), sync.end());
+    want.insert(want.end(), rename.begin(), rename.end());
+    want.push_back("folder frames");
+    EXPECT_EQ(calls.steps, want);
+  }
+  EXPECT_EQ(listing(), frames);
+  EXPECT_TRUE(json::accept(Read(dir / "frames" / frames[1])));
+  EXPECT_TRUE(fs::is_directory(dir / "frames" / frames[2]));
+
+  // A write that fails on the way (the file size limit, as a full disk would) leaves no
+  // part of the frame, and no temporary.
+  fs::remove_all(dir / "frames");
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 512;
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = tressor::RunFrames(o);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(listing().empty());
+
+  // A sync that fails names none of the frames.
+  fs::remove_all(dir / "frames");
+  {
+    hosttest::RecordedCalls calls("scene_0001");
+    EXPECT_EQ(tressor::RunFrames(o), 1);
+  }
+  EXPECT_TRUE(listing().empty());
 }
 
 TEST_F(Program, DemoDrawsItsPicture) {

@@ -6,20 +6,26 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/host/base/recorded_calls.h"
 #include "tests/host/irregular_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using hosttest::RecordedCalls;
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -182,6 +188,51 @@ TEST_F(OutputFileTest, FinishedFilesTakeTheirNamesOnlyWhenCommitted) {
     EXPECT_TRUE(a.Commit(&error) && b.Commit(&error)) << error;
   }
   EXPECT_EQ(Listing(), (Strings{"a: new", "b: new"}));
+}
+
+// Outputs written together: every file's data is set writing, then synced, before the first
+// takes its name; the names are taken in order, and each folder is synced once after them.
+// A sync that fails names no file at all and leaves no temporary.
+TEST_F(OutputFileTest, AGroupSyncsEveryFileBeforeItRenamesAnyThenEachFolderOnce) {
+  fs::create_directories(dir_ / "f");
+  fs::create_directories(dir_ / "g");
+  Put(dir_ / "f" / "b", "old");
+  auto group = [&](OutputGroup& g) {
+    for (const char* name : {"f/a", "f/b", "g/c"}) {
+      auto file = std::make_unique<OutputFile>();
+      std::string error;
+      ASSERT_TRUE(file->Open((dir_ / name).string(), &error) && file->Write(std::string("new ") + name, &error)) << error;
+      g.Add(std::move(file));
+    }
+  };
+  {
+    RecordedCalls calls;
+    OutputGroup g;
+    group(g);
+    std::string error;
+    ASSERT_TRUE(g.Commit(&error)) << error;
+    EXPECT_EQ(g.Size(), 0u);
+    EXPECT_EQ(calls.steps, (Strings{"write a", "write b", "write c", "sync a", "sync b", "sync c", "rename a",
+                                    "rename b", "rename c", "folder f", "folder g"}));
+  }
+  EXPECT_EQ(Listing(), (Strings{"f/", "f/a: new f/a", "f/b: new f/b", "g/", "g/c: new g/c"}));
+
+  Clear();
+  fs::create_directories(dir_ / "f");
+  fs::create_directories(dir_ / "g");
+  Put(dir_ / "f" / "b", "old");
+  {
+    RecordedCalls calls("c");
+    OutputGroup g;
+    group(g);
+    std::string error;
+    size_t failed = 0;
+    EXPECT_FALSE(g.Commit(&error, &failed));
+    EXPECT_EQ(failed, 2u);
+    EXPECT_NE(error.find("Input/output error"), std::string::npos) << error;
+    EXPECT_EQ(std::count_if(calls.steps.begin(), calls.steps.end(), [](const std::string& s) { return s.rfind("rename", 0) == 0; }), 0);
+  }
+  EXPECT_EQ(Listing(), (Strings{"f/", "f/b: old", "g/"}));
 }
 
 // The file size limit makes write() fail the way a full disk does, during the writing.
