@@ -1,13 +1,11 @@
 #include "app/export/parallel_pieces.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <cassert>
 #include <climits>
 #include <utility>
+
+#include "host/base/worker_pool.h"
 
 namespace tressor {
 
@@ -31,16 +29,10 @@ SharedPool& TheSharedPool() {
 
 }  // namespace
 
-// The cores this process may run on: those of its affinity mask where the system says, so
-// that a write started under taskset or in a container with fewer cores does not put more
-// threads on them than they can run.
-unsigned UsableCores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-#endif
-  return std::max(std::thread::hardware_concurrency(), 1u);
-}
+// The cores this process may run on: those of its affinity mask (host/base/worker_pool.h),
+// so that a write started under taskset or in a container with fewer cores does not put
+// more threads on them than they can run.
+unsigned UsableCores() { return ::UsableCores(); }
 
 // Measured on the result writers (bench_app_export, rows threads:N: a million knots into a
 // string, the median of four runs, 15 cores, load average 7 to 15 from other work):
