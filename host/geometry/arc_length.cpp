@@ -45,6 +45,54 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
     oneRule_[i] = std::fabs(piece - whole) <= tol_;
     cumulative_[i + 1] = cumulative_[i] + piece;
   }
+  const double total = Length();
+  if (!(total > 0.0) || !std::isfinite(total)) return;  // ParamAtFraction answers f itself
+  std::array<double, kIntervals + 1> speed, accel;
+  for (int i = 0; i <= kIntervals; ++i) {
+    const double u = double(i) / kIntervals;
+    speed[i] = Speed(u);
+    accel[i] = Acceleration(u, speed[i]);
+  }
+  for (int i = 0; i < kIntervals; ++i) {
+    const double piece = cumulative_[i + 1] - cumulative_[i];
+    if (!(piece > 0.0)) continue;
+    constexpr double h = 1.0 / kIntervals;
+    Inverse& c = inverse_[i];
+    c.invPiece = 1.0 / piece;
+    // The guess: x as a cubic Hermite function of r from 0 to 1, with the slopes
+    // dx/dr = piece / (speed h) at the ends held to three times the mean (a speed of zero
+    // at an end), which keeps it monotonic.
+    const double ma = std::min(piece / (speed[i] * h), 3.0), mb = std::min(piece / (speed[i + 1] * h), 3.0);
+    c.g1 = ma;
+    c.g2 = 3.0 - 2.0 * ma - mb;
+    c.g3 = ma + mb - 2.0;
+    // The length: the quintic Hermite function of x from 0 to 1 with the speed and its
+    // derivative at both ends, in powers of x.
+    const double v0 = speed[i] * h * c.invPiece, v1 = speed[i + 1] * h * c.invPiece;
+    const double a0 = accel[i] * h * h * c.invPiece, a1 = accel[i + 1] * h * h * c.invPiece;
+    c.e1 = v0;
+    c.e2 = 0.5 * a0;
+    c.e3 = 10.0 - 6.0 * v0 - 4.0 * v1 - 1.5 * a0 + 0.5 * a1;
+    c.e4 = -15.0 + 8.0 * v0 + 7.0 * v1 + 1.5 * a0 - a1;
+    c.e5 = 6.0 - 3.0 * v0 - 3.0 * v1 - 0.5 * a0 + 0.5 * a1;
+    fast_[i] = FastPathHolds(i);
+  }
+}
+
+// The fast answer is checked at a quarter, half and three quarters of the interval's length
+// against one Gauss rule, which the interval's oneRule_ flag says is exact there. Its error
+// grows smoothly from zero at the interval's ends, so between the checks it stays of their
+// order; an interval with a cusp or a sharp bend inside has no such flag and is never fast.
+bool ArcLengthTable::FastPathHolds(int i) const {
+  const double base = cumulative_[i], piece = cumulative_[i + 1] - base;
+  if (!oneRule_[i] || !(piece > 0.0)) return false;
+  const double lo = double(i) / kIntervals, limit = kFastTolerance * Length();
+  for (double r : {0.25, 0.5, 0.75}) {
+    const double target = base + r * piece;
+    const double u = FastParam(i, target);
+    if (!(std::fabs(base + Integral(lo, u) - target) <= limit)) return false;
+  }
+  return true;
 }
 
 double ArcLengthTable::Speed(double u) const {
@@ -54,6 +102,19 @@ double ArcLengthTable::Speed(double u) const {
     sum += d * d;
   }
   return std::sqrt(sum);
+}
+
+double ArcLengthTable::Acceleration(double u, double speed) const {
+  // d|B'|/du = B' . B'' / |B'|. Where B' vanishes at an end the speed grows from it, or falls
+  // to it, at the rate |B''|; at a zero inside it has no derivative.
+  double dot = 0.0, second = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = d0_[k] + u * (d1_[k] + u * d2_[k]), dd = d1_[k] + 2.0 * u * d2_[k];
+    dot += d * dd;
+    second += dd * dd;
+  }
+  if (speed > 0.0) return dot / speed;
+  return u == 0.0 ? std::sqrt(second) : (u == 1.0 ? -std::sqrt(second) : 0.0);
 }
 
 double ArcLengthTable::Integral(double a, double b) const {
@@ -69,18 +130,9 @@ double ArcLengthTable::IntegralAdaptive(double a, double b, double whole, double
   return IntegralAdaptive(a, m, left, tol * 0.5, depth + 1) + IntegralAdaptive(m, b, right, tol * 0.5, depth + 1);
 }
 
-double ArcLengthTable::ParamAtFraction(double f) const {
-  if (!(f > 0.0)) return 0.0;
-  if (f >= 1.0) return 1.0;
-  double total = Length();
-  if (!(total > 0.0) || !std::isfinite(total)) return f;
-  double target = f * total;
-  // The interval whose cumulative lengths bracket the target.
-  const double* hi = std::upper_bound(cumulative_.begin(), cumulative_.end(), target);
-  int i = std::clamp(static_cast<int>(hi - cumulative_.begin()) - 1, 0, kIntervals - 1);
-  double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
-  double base = cumulative_[i], piece = cumulative_[i + 1] - base;
-  if (!(piece > 0.0)) return lo;
+double ArcLengthTable::PreciseParam(int i, double target) const {
+  const double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
+  const double base = cumulative_[i], piece = cumulative_[i + 1] - base, total = Length();
   // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. Where the
   // interval needed subdividing (the speed drops to zero at a cusp), one Gauss rule over
   // lo..u can be off by more than 1e-4 of the length, so L is integrated adaptively there.

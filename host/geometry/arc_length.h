@@ -3,7 +3,9 @@
 // given fraction of the segment's length is reached. Everything is computed in double
 // precision from the segment's four control points.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "host/geometry/point3.h"
 
@@ -31,9 +33,18 @@ struct BezierSegment {
   Point3 Derivative(double u) const;  // dB/du
 };
 
+// The inverse is answered from the table in a few steps without a square root: the interval
+// that holds the asked length, a cubic Hermite guess of the parameter from the lengths and
+// speeds at the interval's ends, and one Newton step on the length as a quintic Hermite
+// function, which the speeds' derivatives at the ends complete. Where that answer is not
+// checked to within kFastTolerance of the length (a cusp, a sharp bend, a speed falling to
+// zero at an end), the interval is solved by a safeguarded Newton iteration on the integral.
 class ArcLengthTable {
  public:
   static constexpr int kIntervals = 16;
+  // How far from the asked arc length the fast answer may land, as a fraction of the
+  // segment's length, at the points where each interval is checked.
+  static constexpr double kFastTolerance = 1e-7;
 
   ArcLengthTable() = default;
   explicit ArcLengthTable(const BezierSegment& seg);
@@ -46,12 +57,60 @@ class ArcLengthTable {
 
  private:
   double Speed(double u) const;
+  double Acceleration(double u, double speed) const;  // d speed / du
   double Integral(double a, double b) const;  // arc length from a to b, one Gauss rule
   double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
+  int IntervalOf(double target) const;  // the last interval whose start lies at or before target
+  double FastParam(int i, double target) const;     // Hermite guess and one Newton step
+  double PreciseParam(int i, double target) const;  // Newton to the integral's precision
+  bool FastPathHolds(int i) const;
 
   std::array<double, 3> d0_{}, d1_{}, d2_{};  // the derivative as a quadratic in u
   std::array<double, kIntervals + 1> cumulative_{};  // arc length at u = i / kIntervals
+  // One interval's inverse, with x = 0..1 across the interval and r = 0..1 the fraction of
+  // its length: the guess x = r (g1 + r (g2 + r g3)) and the length r = s(x) = x (e1 + x (e2 +
+  // x (e3 + x (e4 + x e5)))).
+  struct Inverse {
+    double invPiece = 0.0;  // 1 / the interval's length
+    double g1 = 0.0, g2 = 0.0, g3 = 0.0;
+    double e1 = 0.0, e2 = 0.0, e3 = 0.0, e4 = 0.0, e5 = 0.0;
+  };
+  std::array<Inverse, kIntervals> inverse_{};
   // Per interval: one Gauss rule already gives its length (no cusp or sharp bend inside).
   std::array<bool, kIntervals> oneRule_{};
+  std::array<bool, kIntervals> fast_{};  // per interval: FastParam is checked to kFastTolerance
   double tol_ = 0.0;  // absolute tolerance of the adaptive integral
 };
+
+// The inverse is inline: a caller that evaluates the point next overlaps the two.
+inline int ArcLengthTable::IntervalOf(double target) const {
+  // A count without branches to mispredict: the lengths grow with the index.
+  int i = 0;
+  for (int k = 1; k < kIntervals; ++k) i += cumulative_[k] <= target ? 1 : 0;
+  return i;
+}
+
+inline double ArcLengthTable::ParamAtFraction(double f) const {
+  if (!(f > 0.0)) return 0.0;
+  if (f >= 1.0) return 1.0;
+  double total = Length();
+  if (!(total > 0.0) || !std::isfinite(total)) return f;
+  const double target = f * total;
+  const int i = IntervalOf(target);
+  if (!(cumulative_[i + 1] - cumulative_[i] > 0.0)) return double(i) / kIntervals;
+  return fast_[i] ? FastParam(i, target) : PreciseParam(i, target);
+}
+
+inline double ArcLengthTable::FastParam(int i, double target) const {
+  // x in 0..1 across the interval, r the fraction of its length wanted.
+  const Inverse& c = inverse_[i];
+  const double r = (target - cumulative_[i]) * c.invPiece;
+  double x = r * (c.g1 + r * (c.g2 + r * c.g3));
+  x = std::min(std::max(x, 0.0), 1.0);
+  // One Newton step on s(x) = r; the powers in pairs make shorter chains than one Horner sum.
+  const double x2 = x * x;
+  const double s = x * ((c.e1 + c.e2 * x) + x2 * ((c.e3 + c.e4 * x) + x2 * c.e5));
+  const double ds = (c.e1 + 2.0 * c.e2 * x) + x2 * ((3.0 * c.e3 + 4.0 * c.e4 * x) + x2 * (5.0 * c.e5));
+  const double next = std::min(std::max(x - (s - r) / ds, 0.0), 1.0);
+  return (i + (ds > 0.0 ? next : x)) * (1.0 / kIntervals);
+}
