@@ -47,6 +47,11 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
   }
   const double total = Length();
   if (!(total > 0.0) || !std::isfinite(total)) return;  // ParamAtFraction answers f itself
+  for (int b = 0; b < kIntervals; ++b) {
+    const int start = IntervalOf(double(b) / kIntervals * total);
+    const int end = b + 1 < kIntervals ? IntervalOf(double(b + 1) / kIntervals * total) : kIntervals - 1;
+    bucket_[b] = static_cast<unsigned char>(start | (end - start > 1 ? kBucketSpansMore : 0));
+  }
   std::array<double, kIntervals + 1> speed, accel;
   for (int i = 0; i <= kIntervals; ++i) {
     const double u = double(i) / kIntervals;
@@ -136,7 +141,9 @@ double ArcLengthTable::PreciseParam(int i, double target) const {
   // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. Where the
   // interval needed subdividing (the speed drops to zero at a cusp), one Gauss rule over
   // lo..u can be off by more than 1e-4 of the length, so L is integrated adaptively there.
-  double u = lo + (up - lo) * (target - base) / piece;
+  // It starts from the fast answer, which is close even where it is not close enough.
+  double u = FastParam(i, target);
+  if (!(u >= lo && u <= up)) u = lo + (up - lo) * (target - base) / piece;
   double bracketLo = lo, bracketHi = up;
   for (int iter = 0; iter < 40; ++iter) {
     double part = Integral(lo, u);

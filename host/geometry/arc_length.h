@@ -61,6 +61,7 @@ class ArcLengthTable {
   double Integral(double a, double b) const;  // arc length from a to b, one Gauss rule
   double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
   int IntervalOf(double target) const;  // the last interval whose start lies at or before target
+  int IntervalAt(double f, double target) const;  // the same through bucket_, for target = f x Length()
   double FastParam(int i, double target) const;     // Hermite guess and one Newton step
   double PreciseParam(int i, double target) const;  // Newton to the integral's precision
   bool FastPathHolds(int i) const;
@@ -78,6 +79,10 @@ class ArcLengthTable {
   std::array<Inverse, kIntervals> inverse_{};
   // Per interval: one Gauss rule already gives its length (no cusp or sharp bend inside).
   std::array<bool, kIntervals> oneRule_{};
+  // Per sixteenth of the length: the interval that holds its start, with kBucketSpansMore
+  // set when its end lies more than one interval further on.
+  static constexpr unsigned char kBucketSpansMore = 0x80;
+  std::array<unsigned char, kIntervals> bucket_{};
   std::array<bool, kIntervals> fast_{};  // per interval: FastParam is checked to kFastTolerance
   double tol_ = 0.0;  // absolute tolerance of the adaptive integral
 };
@@ -90,13 +95,22 @@ inline int ArcLengthTable::IntervalOf(double target) const {
   return i;
 }
 
+inline int ArcLengthTable::IntervalAt(double f, double target) const {
+  // f in 0..1 and f * Length() == target. Scaling by a power of two is exact, so the bucket's
+  // start lies at or before the target and its end after it.
+  const int b = std::min(static_cast<int>(f * kIntervals), kIntervals - 1);
+  const int start = bucket_[b];
+  if (start & kBucketSpansMore) return IntervalOf(target);
+  return std::min(start + (cumulative_[start + 1] <= target ? 1 : 0), kIntervals - 1);
+}
+
 inline double ArcLengthTable::ParamAtFraction(double f) const {
   if (!(f > 0.0)) return 0.0;
   if (f >= 1.0) return 1.0;
   double total = Length();
   if (!(total > 0.0) || !std::isfinite(total)) return f;
   const double target = f * total;
-  const int i = IntervalOf(target);
+  const int i = IntervalAt(f, target);
   if (!(cumulative_[i + 1] - cumulative_[i] > 0.0)) return double(i) / kIntervals;
   return fast_[i] ? FastParam(i, target) : PreciseParam(i, target);
 }
@@ -105,9 +119,10 @@ inline double ArcLengthTable::FastParam(int i, double target) const {
   // x in 0..1 across the interval, r the fraction of its length wanted.
   const Inverse& c = inverse_[i];
   const double r = (target - cumulative_[i]) * c.invPiece;
-  double x = r * (c.g1 + r * (c.g2 + r * c.g3));
+  const double r2 = r * r;  // the powers in pairs: shorter chains than one Horner sum
+  double x = r * c.g1 + r2 * (c.g2 + r * c.g3);
   x = std::min(std::max(x, 0.0), 1.0);
-  // One Newton step on s(x) = r; the powers in pairs make shorter chains than one Horner sum.
+  // One Newton step on s(x) = r.
   const double x2 = x * x;
   const double s = x * ((c.e1 + c.e2 * x) + x2 * ((c.e3 + c.e4 * x) + x2 * c.e5));
   const double ds = (c.e1 + 2.0 * c.e2 * x) + x2 * ((3.0 * c.e3 + 4.0 * c.e4 * x) + x2 * (5.0 * c.e5));
