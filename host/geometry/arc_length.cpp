@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -45,12 +46,45 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
     oneRule_[i] = std::fabs(piece - whole) <= tol_;
     cumulative_[i + 1] = cumulative_[i] + piece;
   }
-  const double total = Length();
-  if (!(total > 0.0) || !std::isfinite(total)) return;  // ParamAtFraction answers f itself
+}
+
+ArcLengthTable::ArcLengthTable(const ArcLengthTable& o)
+    : d0_(o.d0_), d1_(o.d1_), d2_(o.d2_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_) {
+  const Inverse* built = o.inverse_.load(std::memory_order_acquire);
+  if (built != nullptr) inverse_.store(new Inverse(*built), std::memory_order_relaxed);
+}
+
+ArcLengthTable& ArcLengthTable::operator=(const ArcLengthTable& o) {
+  if (this != &o) *this = ArcLengthTable(o);
+  return *this;
+}
+
+ArcLengthTable::ArcLengthTable(ArcLengthTable&& o) noexcept
+    : d0_(o.d0_), d1_(o.d1_), d2_(o.d2_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_),
+      inverse_(o.inverse_.exchange(nullptr, std::memory_order_acq_rel)) {}
+
+ArcLengthTable& ArcLengthTable::operator=(ArcLengthTable&& o) noexcept {
+  if (this != &o) {
+    d0_ = o.d0_;
+    d1_ = o.d1_;
+    d2_ = o.d2_;
+    cumulative_ = o.cumulative_;
+    oneRule_ = o.oneRule_;
+    tol_ = o.tol_;
+    delete inverse_.exchange(o.inverse_.exchange(nullptr, std::memory_order_acq_rel), std::memory_order_acq_rel);
+  }
+  return *this;
+}
+
+ArcLengthTable::~ArcLengthTable() { delete inverse_.load(std::memory_order_acquire); }
+
+const ArcLengthTable::Inverse& ArcLengthTable::BuildInverse() const {
+  auto inv = std::make_unique<Inverse>();
+  const double total = Length();  // positive and finite: ParamAtFraction answers f itself otherwise
   for (int b = 0; b < kIntervals; ++b) {
     const int start = IntervalOf(double(b) / kIntervals * total);
     const int end = b + 1 < kIntervals ? IntervalOf(double(b + 1) / kIntervals * total) : kIntervals - 1;
-    bucket_[b] = static_cast<unsigned char>(start | (end - start > 1 ? kBucketSpansMore : 0));
+    inv->bucket[b] = static_cast<unsigned char>(start | (end - start > 1 ? kBucketSpansMore : 0));
   }
   std::array<double, kIntervals + 1> speed, accel;
   for (int i = 0; i <= kIntervals; ++i) {
@@ -62,7 +96,7 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
     const double piece = cumulative_[i + 1] - cumulative_[i];
     if (!(piece > 0.0)) continue;
     constexpr double h = 1.0 / kIntervals;
-    Inverse& c = inverse_[i];
+    Cell& c = inv->cells[i];
     c.invPiece = 1.0 / piece;
     // The guess: x as a cubic Hermite function of r from 0 to 1, with the slopes
     // dx/dr = piece / (speed h) at the ends held to three times the mean (a speed of zero
@@ -80,21 +114,26 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
     c.e3 = 10.0 - 6.0 * v0 - 4.0 * v1 - 1.5 * a0 + 0.5 * a1;
     c.e4 = -15.0 + 8.0 * v0 + 7.0 * v1 + 1.5 * a0 - a1;
     c.e5 = 6.0 - 3.0 * v0 - 3.0 * v1 - 0.5 * a0 + 0.5 * a1;
-    fast_[i] = FastPathHolds(i);
+    inv->fast[i] = FastPathHolds(c, i);
   }
+  // Publish; a thread that got there first keeps its copy, which holds the same numbers.
+  const Inverse* expected = nullptr;
+  if (inverse_.compare_exchange_strong(expected, inv.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return *inv.release();
+  return *expected;
 }
 
 // The fast answer is checked at a quarter, half and three quarters of the interval's length
 // against one Gauss rule, which the interval's oneRule_ flag says is exact there. Its error
 // grows smoothly from zero at the interval's ends, so between the checks it stays of their
 // order; an interval with a cusp or a sharp bend inside has no such flag and is never fast.
-bool ArcLengthTable::FastPathHolds(int i) const {
+bool ArcLengthTable::FastPathHolds(const Cell& c, int i) const {
   const double base = cumulative_[i], piece = cumulative_[i + 1] - base;
   if (!oneRule_[i] || !(piece > 0.0)) return false;
   const double lo = double(i) / kIntervals, limit = kFastTolerance * Length();
   for (double r : {0.25, 0.5, 0.75}) {
     const double target = base + r * piece;
-    const double u = FastParam(i, target);
+    const double u = FastParam(c, i, target);
     if (!(std::fabs(base + Integral(lo, u) - target) <= limit)) return false;
   }
   return true;
@@ -135,14 +174,14 @@ double ArcLengthTable::IntegralAdaptive(double a, double b, double whole, double
   return IntegralAdaptive(a, m, left, tol * 0.5, depth + 1) + IntegralAdaptive(m, b, right, tol * 0.5, depth + 1);
 }
 
-double ArcLengthTable::PreciseParam(int i, double target) const {
+double ArcLengthTable::PreciseParam(const Cell& c, int i, double target) const {
   const double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
   const double base = cumulative_[i], piece = cumulative_[i + 1] - base, total = Length();
   // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. Where the
   // interval needed subdividing (the speed drops to zero at a cusp), one Gauss rule over
   // lo..u can be off by more than 1e-4 of the length, so L is integrated adaptively there.
   // It starts from the fast answer, which is close even where it is not close enough.
-  double u = FastParam(i, target);
+  double u = FastParam(c, i, target);
   if (!(u >= lo && u <= up)) u = lo + (up - lo) * (target - base) / piece;
   double bracketLo = lo, bracketHi = up;
   for (int iter = 0; iter < 40; ++iter) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #include "host/geometry/point3.h"
@@ -39,6 +40,10 @@ struct BezierSegment {
 // function, which the speeds' derivatives at the ends complete. Where that answer is not
 // checked to within kFastTolerance of the length (a cusp, a sharp bend, a speed falling to
 // zero at an end), the interval is solved by a safeguarded Newton iteration on the integral.
+//
+// The inverse's data are built on the first ParamAtFraction, so that a segment only measured
+// costs only its lengths. Several threads may call ParamAtFraction on one table at once: each
+// that finds no data builds them, one copy is kept, and every call answers the same.
 class ArcLengthTable {
  public:
   static constexpr int kIntervals = 16;
@@ -48,6 +53,11 @@ class ArcLengthTable {
 
   ArcLengthTable() = default;
   explicit ArcLengthTable(const BezierSegment& seg);
+  ArcLengthTable(const ArcLengthTable& o);  // takes a copy of the inverse's data, if built
+  ArcLengthTable& operator=(const ArcLengthTable& o);
+  ArcLengthTable(ArcLengthTable&& o) noexcept;
+  ArcLengthTable& operator=(ArcLengthTable&& o) noexcept;
+  ~ArcLengthTable();
 
   double Length() const { return cumulative_[kIntervals]; }
 
@@ -56,35 +66,46 @@ class ArcLengthTable {
   double ParamAtFraction(double f) const;
 
  private:
-  double Speed(double u) const;
-  double Acceleration(double u, double speed) const;  // d speed / du
-  double Integral(double a, double b) const;  // arc length from a to b, one Gauss rule
-  double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
-  int IntervalOf(double target) const;  // the last interval whose start lies at or before target
-  int IntervalAt(double f, double target) const;  // the same through bucket_, for target = f x Length()
-  double FastParam(int i, double target) const;     // Hermite guess and one Newton step
-  double PreciseParam(int i, double target) const;  // Newton to the integral's precision
-  bool FastPathHolds(int i) const;
-
-  std::array<double, 3> d0_{}, d1_{}, d2_{};  // the derivative as a quadratic in u
-  std::array<double, kIntervals + 1> cumulative_{};  // arc length at u = i / kIntervals
   // One interval's inverse, with x = 0..1 across the interval and r = 0..1 the fraction of
   // its length: the guess x = r (g1 + r (g2 + r g3)) and the length r = s(x) = x (e1 + x (e2 +
   // x (e3 + x (e4 + x e5)))).
-  struct Inverse {
+  struct Cell {
     double invPiece = 0.0;  // 1 / the interval's length
     double g1 = 0.0, g2 = 0.0, g3 = 0.0;
     double e1 = 0.0, e2 = 0.0, e3 = 0.0, e4 = 0.0, e5 = 0.0;
   };
-  std::array<Inverse, kIntervals> inverse_{};
+  static constexpr unsigned char kBucketSpansMore = 0x80;
+  struct Inverse {
+    std::array<Cell, kIntervals> cells{};
+    // Per sixteenth of the length: the interval that holds its start, with kBucketSpansMore
+    // set when its end lies more than one interval further on.
+    std::array<unsigned char, kIntervals> bucket{};
+    std::array<bool, kIntervals> fast{};  // per interval: the cell is checked to kFastTolerance
+  };
+
+  double Speed(double u) const;
+  double Acceleration(double u, double speed) const;  // d speed / du
+  double Integral(double a, double b) const;  // arc length from a to b, one Gauss rule
+  double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
+  const Inverse& InverseData() const {
+    const Inverse* built = inverse_.load(std::memory_order_acquire);
+    return built != nullptr ? *built : BuildInverse();
+  }
+  const Inverse& BuildInverse() const;
+  int IntervalOf(double target) const;  // the last interval whose start lies at or before target
+  // The same through the buckets, for target = f x Length().
+  static int IntervalAt(const Inverse& inv, const std::array<double, kIntervals + 1>& cumulative, double f,
+                        double target);
+  double FastParam(const Cell& c, int i, double target) const;  // Hermite guess and one Newton step
+  double PreciseParam(const Cell& c, int i, double target) const;  // Newton to the integral's precision
+  bool FastPathHolds(const Cell& c, int i) const;
+
+  std::array<double, 3> d0_{}, d1_{}, d2_{};  // the derivative as a quadratic in u
+  std::array<double, kIntervals + 1> cumulative_{};  // arc length at u = i / kIntervals
   // Per interval: one Gauss rule already gives its length (no cusp or sharp bend inside).
   std::array<bool, kIntervals> oneRule_{};
-  // Per sixteenth of the length: the interval that holds its start, with kBucketSpansMore
-  // set when its end lies more than one interval further on.
-  static constexpr unsigned char kBucketSpansMore = 0x80;
-  std::array<unsigned char, kIntervals> bucket_{};
-  std::array<bool, kIntervals> fast_{};  // per interval: FastParam is checked to kFastTolerance
   double tol_ = 0.0;  // absolute tolerance of the adaptive integral
+  mutable std::atomic<const Inverse*> inverse_{nullptr};  // owned; null until first needed
 };
 
 // The inverse is inline: a caller that evaluates the point next overlaps the two.
@@ -95,13 +116,18 @@ inline int ArcLengthTable::IntervalOf(double target) const {
   return i;
 }
 
-inline int ArcLengthTable::IntervalAt(double f, double target) const {
-  // f in 0..1 and f * Length() == target. Scaling by a power of two is exact, so the bucket's
-  // start lies at or before the target and its end after it.
+inline int ArcLengthTable::IntervalAt(const Inverse& inv, const std::array<double, kIntervals + 1>& cumulative,
+                                      double f, double target) {
+  // f in 0..1. Scaling by a power of two is exact, so the bucket's start lies at or before
+  // the target and its end after it.
   const int b = std::min(static_cast<int>(f * kIntervals), kIntervals - 1);
-  const int start = bucket_[b];
-  if (start & kBucketSpansMore) return IntervalOf(target);
-  return std::min(start + (cumulative_[start + 1] <= target ? 1 : 0), kIntervals - 1);
+  const int start = inv.bucket[b];
+  if (start & kBucketSpansMore) {
+    int i = 0;
+    for (int k = 1; k < kIntervals; ++k) i += cumulative[k] <= target ? 1 : 0;
+    return i;
+  }
+  return std::min(start + (cumulative[start + 1] <= target ? 1 : 0), kIntervals - 1);
 }
 
 inline double ArcLengthTable::ParamAtFraction(double f) const {
@@ -109,15 +135,15 @@ inline double ArcLengthTable::ParamAtFraction(double f) const {
   if (f >= 1.0) return 1.0;
   double total = Length();
   if (!(total > 0.0) || !std::isfinite(total)) return f;
+  const Inverse& inv = InverseData();
   const double target = f * total;
-  const int i = IntervalAt(f, target);
+  const int i = IntervalAt(inv, cumulative_, f, target);
   if (!(cumulative_[i + 1] - cumulative_[i] > 0.0)) return double(i) / kIntervals;
-  return fast_[i] ? FastParam(i, target) : PreciseParam(i, target);
+  return inv.fast[i] ? FastParam(inv.cells[i], i, target) : PreciseParam(inv.cells[i], i, target);
 }
 
-inline double ArcLengthTable::FastParam(int i, double target) const {
+inline double ArcLengthTable::FastParam(const Cell& c, int i, double target) const {
   // x in 0..1 across the interval, r the fraction of its length wanted.
-  const Inverse& c = inverse_[i];
   const double r = (target - cumulative_[i]) * c.invPiece;
   const double r2 = r * r;  // the powers in pairs: shorter chains than one Horner sum
   double x = r * c.g1 + r2 * (c.g2 + r * c.g3);

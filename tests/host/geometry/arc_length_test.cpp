@@ -14,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/geometry/spline3d.h"
@@ -290,6 +291,28 @@ TEST(ArcLengthTable, ParamAtFractionIsMonotonic) {
   }
   EXPECT_EQ(table.ParamAtFraction(0.0), 0.0);
   EXPECT_EQ(table.ParamAtFraction(1.0), 1.0);
+}
+
+// The inverse's data are built by the first call; threads that call at once on a fresh
+// table all answer what a table used from one thread answers.
+TEST(ArcLengthTable, ThreadsCallingAtOnceAnswerTheSame) {
+  const BezierSegment seg{{0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1}};
+  std::vector<double> expected;
+  const ArcLengthTable alone(seg);
+  for (int i = 0; i <= 1000; ++i) expected.push_back(alone.ParamAtFraction(i / 1000.0));
+  for (int round = 0; round < 20; ++round) {
+    const ArcLengthTable shared(seg);
+    std::vector<std::vector<double>> answers(4);
+    std::vector<std::thread> threads;
+    for (std::vector<double>& out : answers)
+      threads.emplace_back([&shared, &out] {
+        for (int i = 0; i <= 1000; ++i) out.push_back(shared.ParamAtFraction(i / 1000.0));
+      });
+    for (std::thread& t : threads) t.join();
+    for (const std::vector<double>& out : answers) ASSERT_EQ(out, expected) << "round " << round;
+  }
+  const ArcLengthTable copied(alone);  // takes the built data along
+  EXPECT_EQ(copied.ParamAtFraction(0.37), alone.ParamAtFraction(0.37));
 }
 
 TEST(ArcLengthTable, DerivativeMatchesDifferenceOfPoints) {
