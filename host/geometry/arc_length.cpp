@@ -114,7 +114,7 @@ const ArcLengthTable::Inverse& ArcLengthTable::BuildInverse() const {
     c.e3 = 10.0 - 6.0 * v0 - 4.0 * v1 - 1.5 * a0 + 0.5 * a1;
     c.e4 = -15.0 + 8.0 * v0 + 7.0 * v1 + 1.5 * a0 - a1;
     c.e5 = 6.0 - 3.0 * v0 - 3.0 * v1 - 0.5 * a0 + 0.5 * a1;
-    inv->fast[i] = FastPathHolds(c, i);
+    inv->method[i] = Choose(c, i, speed[i], speed[i + 1]);
   }
   // Publish; a thread that got there first keeps its copy, which holds the same numbers.
   const Inverse* expected = nullptr;
@@ -123,20 +123,35 @@ const ArcLengthTable::Inverse& ArcLengthTable::BuildInverse() const {
   return *expected;
 }
 
-// The fast answer is checked at a quarter, half and three quarters of the interval's length
-// against one Gauss rule, which the interval's oneRule_ flag says is exact there. Its error
-// grows smoothly from zero at the interval's ends, so between the checks it stays of their
-// order; an interval with a cusp or a sharp bend inside has no such flag and is never fast.
-bool ArcLengthTable::FastPathHolds(const Cell& c, int i) const {
+// A method is checked at five points across the interval's length against one Gauss rule,
+// which the interval's oneRule_ flag says is exact there. Where the speed at both ends is at
+// least a fifth of the interval's mean, the error of either grows smoothly from zero at the
+// ends, so between the checks it stays of their order. An interval with a cusp or a sharp
+// bend inside (no oneRule_ flag), or with a speed near zero at an end, where the error can
+// gather close to that end, is solved by the Newton iteration.
+ArcLengthTable::Method ArcLengthTable::Choose(const Cell& c, int i, double speedLo, double speedUp) const {
   const double base = cumulative_[i], piece = cumulative_[i + 1] - base;
-  if (!oneRule_[i] || !(piece > 0.0)) return false;
+  if (!oneRule_[i] || !(piece > 0.0)) return kPrecise;
+  const double mean = piece * kIntervals;
+  if (!(speedLo >= 0.2 * mean && speedUp >= 0.2 * mean)) return kPrecise;
   const double lo = double(i) / kIntervals, limit = kFastTolerance * Length();
-  for (double r : {0.25, 0.5, 0.75}) {
-    const double target = base + r * piece;
-    const double u = FastParam(c, i, target);
-    if (!(std::fabs(base + Integral(lo, u) - target) <= limit)) return false;
-  }
-  return true;
+  auto holds = [&](auto&& method) {
+    for (double r : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+      const double target = base + r * piece;
+      if (!(std::fabs(base + Integral(lo, method(target)) - target) <= limit)) return false;
+    }
+    return true;
+  };
+  if (holds([&](double target) { return FastParam(c, i, target); })) return kFast;
+  if (holds([&](double target) { return CorrectedParam(c, i, target); })) return kCorrected;
+  return kPrecise;
+}
+
+double ArcLengthTable::CorrectedParam(const Cell& c, int i, double target) const {
+  const double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
+  const double u = FastParam(c, i, target);
+  const double g = cumulative_[i] + Integral(lo, u) - target, speed = Speed(u);
+  return speed > 0.0 ? std::clamp(u - g / speed, lo, up) : u;
 }
 
 double ArcLengthTable::Speed(double u) const {

@@ -38,8 +38,10 @@ struct BezierSegment {
 // that holds the asked length, a cubic Hermite guess of the parameter from the lengths and
 // speeds at the interval's ends, and one Newton step on the length as a quintic Hermite
 // function, which the speeds' derivatives at the ends complete. Where that answer is not
-// checked to within kFastTolerance of the length (a cusp, a sharp bend, a speed falling to
-// zero at an end), the interval is solved by a safeguarded Newton iteration on the integral.
+// checked to within kFastTolerance of the length (a speed falling to zero at an end, a sharp
+// bend), one Newton step on the Gauss integral follows, where that is checked instead; and
+// an interval with a cusp, or where neither holds, is solved by a safeguarded Newton
+// iteration on the integral.
 //
 // The inverse's data are built on the first ParamAtFraction, so that a segment only measured
 // costs only its lengths. Several threads may call ParamAtFraction on one table at once: each
@@ -80,8 +82,10 @@ class ArcLengthTable {
     // Per sixteenth of the length: the interval that holds its start, with kBucketSpansMore
     // set when its end lies more than one interval further on.
     std::array<unsigned char, kIntervals> bucket{};
-    std::array<bool, kIntervals> fast{};  // per interval: the cell is checked to kFastTolerance
+    std::array<unsigned char, kIntervals> method{};  // per interval: how it is solved
   };
+  // The methods, each checked to kFastTolerance where it is chosen.
+  enum Method : unsigned char { kPrecise = 0, kFast = 1, kCorrected = 2 };
 
   double Speed(double u) const;
   double Acceleration(double u, double speed) const;  // d speed / du
@@ -97,8 +101,9 @@ class ArcLengthTable {
   static int IntervalAt(const Inverse& inv, const std::array<double, kIntervals + 1>& cumulative, double f,
                         double target);
   double FastParam(const Cell& c, int i, double target) const;  // Hermite guess and one Newton step
+  double CorrectedParam(const Cell& c, int i, double target) const;  // and a step on the integral
   double PreciseParam(const Cell& c, int i, double target) const;  // Newton to the integral's precision
-  bool FastPathHolds(const Cell& c, int i) const;
+  Method Choose(const Cell& c, int i, double speedLo, double speedUp) const;
 
   std::array<double, 3> d0_{}, d1_{}, d2_{};  // the derivative as a quadratic in u
   std::array<double, kIntervals + 1> cumulative_{};  // arc length at u = i / kIntervals
@@ -139,7 +144,11 @@ inline double ArcLengthTable::ParamAtFraction(double f) const {
   const double target = f * total;
   const int i = IntervalAt(inv, cumulative_, f, target);
   if (!(cumulative_[i + 1] - cumulative_[i] > 0.0)) return double(i) / kIntervals;
-  return inv.fast[i] ? FastParam(inv.cells[i], i, target) : PreciseParam(inv.cells[i], i, target);
+  switch (inv.method[i]) {
+    case kFast: return FastParam(inv.cells[i], i, target);
+    case kCorrected: return CorrectedParam(inv.cells[i], i, target);
+    default: return PreciseParam(inv.cells[i], i, target);
+  }
 }
 
 inline double ArcLengthTable::FastParam(const Cell& c, int i, double target) const {
