@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cmath>
 
 #include "host/geometry/point3.h"
@@ -86,6 +87,13 @@ class ArcLengthTable {
   };
   // The methods, each checked to kFastTolerance where it is chosen.
   enum Method : unsigned char { kPrecise = 0, kFast = 1, kCorrected = 2 };
+
+ public:
+  // The bytes a table allocates for its inverse on its first ParamAtFraction (beside the
+  // allocator's own), for callers that estimate memory.
+  static constexpr size_t kInverseBytes = sizeof(Inverse);
+
+ private:
 
   double Speed(double u) const;
   double Acceleration(double u, double speed) const;  // d speed / du

@@ -107,7 +107,8 @@ class Spline3D {
   bool operator==(const Spline3D& o) const { return closed_ == o.closed_ && knots_ == o.knots_; }
 
  private:
-  // The arc-length data of every segment, immutable once built.
+  // The arc-length data of every segment, not changed once built (a table fills in the data of
+  // its inverse itself, safely for several threads at once).
   struct ArcLengths {
     std::vector<ArcLengthTable> tables;  // per segment
     double total = 0.0;
