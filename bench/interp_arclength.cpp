@@ -1,9 +1,17 @@
 // interp_arclength: points at a fraction of a segment's arc length, on a spline whose
 // arc-length tables are already built, beside plain cubic evaluation at a Bezier parameter
-// (the baseline) on the same spline and the same parameters.
+// (the baseline) on the same spline, the same segments and the same parameters.
+//
+// The normalized rows time the baseline too, batch by batch between their own batches, so
+// that both see the same load: `baseline_ns` and `of_baseline` (normalized / baseline) come
+// from the same run. The baseline rows print the plain evaluation on its own.
+//
+// The copy rows: measuring a copy of a 64-segment spline whose lengths are built, against the
+// same copy made to measure itself again (what every copy cost while copies dropped the cache).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -21,6 +29,30 @@ Spline3D GentleSpline() {
   return s;
 }
 
+// One segment of every kind the inverse must handle: straight, strongly curved, a loop,
+// handles on each other or on a knot, a cusp, a speed that nearly stops at the ends.
+Spline3D MixedSpline() {
+  struct Seg {
+    Point3 p1, p2, p3;  // relative to the segment's start
+  };
+  const Seg kinds[] = {
+      {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}},         {{2.5f, 0, 0}, {2.9f, 0, 0}, {3, 0, 0}},
+      {{10, 5.5f, 0}, {5.5f, 10, 0}, {0, 10, 0}}, {{4, 3, 0}, {-1, 3, 0}, {3, 0, 0}},
+      {{2, 2, 0}, {2, 2, 0}, {3, 0, 0}},         {{0, 0, 0}, {3, 1, -2}, {3, 1, -2}},
+      {{1, 1, 0}, {0, 1, 0}, {1, 0, 0}},         {{0.001f, 0, 0}, {2.999f, 0, 0}, {3, 0, 0}},
+  };
+  Spline3D s;
+  Point3 at(0, 0, 0);
+  Point3 in = at;
+  for (const Seg& k : kinds) {
+    s.AddKnot(SplineKnot(at, in, at + k.p1));
+    in = at + k.p2;
+    at = at + k.p3;
+  }
+  s.AddKnot(SplineKnot(at, in, at));
+  return s;
+}
+
 // Seeded parameters in [0, 1], and the segment each call uses.
 struct Calls {
   std::vector<float> t;
@@ -35,26 +67,99 @@ struct Calls {
   }
 };
 
-void Run(benchmark::State& state, int ptype) {
-  const Spline3D spline = GentleSpline();
-  benchmark::DoNotOptimize(spline.SplineLength());  // builds the cache outside the timed loop
-  const Calls calls(spline.Segments());
-  const size_t n = calls.t.size();
-  size_t i = 0;
-  for (auto _ : state) {
-    Point3 p = spline.InterpBezier3D(calls.seg[i], calls.t[i], ptype);
-    benchmark::DoNotOptimize(p);
-    if (++i == n) i = 0;
-  }
-  state.SetItemsProcessed(state.iterations());
+// One pass over every call; the sum keeps the points from being optimised away.
+Point3 Pass(const Spline3D& spline, const Calls& calls, int ptype) {
+  Point3 sum;
+  for (size_t i = 0; i < calls.t.size(); ++i) sum += spline.InterpBezier3D(calls.seg[i], calls.t[i], ptype);
+  return sum;
 }
 
-void BM_InterpArcLength_Normalized(benchmark::State& state) { Run(state, PARAM_NORMALIZED); }
-void BM_InterpArcLength_BaselineSimple(benchmark::State& state) { Run(state, PARAM_SIMPLE); }
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Run(benchmark::State& state, Spline3D (*make)(), int ptype) {
+  const Spline3D spline = make();
+  benchmark::DoNotOptimize(spline.SplineLength());  // builds the cache outside the timed loop
+  const Calls calls(spline.Segments());
+  const double n = static_cast<double>(calls.t.size());
+  double own = 0.0, baseline = 0.0;
+  for (auto _ : state) {
+    if (ptype == PARAM_NORMALIZED) {
+      const auto b = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(Pass(spline, calls, PARAM_SIMPLE));
+      baseline += Seconds(b);
+    }
+    const auto t = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(Pass(spline, calls, ptype));
+    const double s = Seconds(t);
+    own += s;
+    state.SetIterationTime(s);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * calls.t.size()));
+  const double passes = static_cast<double>(state.iterations());
+  state.counters["ns_per_call"] = own / passes / n * 1e9;
+  if (ptype == PARAM_NORMALIZED) {
+    state.counters["baseline_ns"] = baseline / passes / n * 1e9;
+    state.counters["of_baseline"] = own / baseline;
+  }
+}
+
+// A 64-segment spline from the mixed kinds, cycled and moved along.
+Spline3D LongSpline() {
+  const Spline3D mixed = MixedSpline();
+  Spline3D s;
+  for (int i = 0; i <= 64; ++i) {
+    SplineKnot k = mixed.GetKnot(i % mixed.KnotCount());
+    const Point3 shift(30.0f * static_cast<float>(i / mixed.KnotCount()), 0, 0);
+    k.SetKnot(k.Knot() + shift);
+    k.SetInVec(k.InVec() + shift);
+    k.SetOutVec(k.OutVec() + shift);
+    s.AddKnot(k);
+  }
+  return s;
+}
+
+// A copy of `source` measured: with its lengths taken along, or made to measure itself again.
+float CopyAndMeasure(const Spline3D& source, bool dropCache) {
+  Spline3D copy(source);
+  if (dropCache) copy.InvalidateGeomCache();
+  return copy.SplineLength();
+}
+
+void Copy(benchmark::State& state, bool dropCache) {
+  const Spline3D source = LongSpline();
+  benchmark::DoNotOptimize(source.SplineLength());
+  // The baseline for the kept cache, timed here beside it: a few copies measured again.
+  const auto b = std::chrono::steady_clock::now();
+  constexpr int kBaselineCopies = 50;
+  for (int i = 0; i < kBaselineCopies; ++i) benchmark::DoNotOptimize(CopyAndMeasure(source, true));
+  const double baseline = Seconds(b) / kBaselineCopies;
+  const auto t = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(CopyAndMeasure(source, dropCache));
+  const double own = Seconds(t) / static_cast<double>(state.iterations());
+  state.counters["segments"] = source.Segments();
+  if (!dropCache) {
+    state.counters["baseline_us"] = baseline * 1e6;
+    state.counters["of_baseline"] = own / baseline;
+  }
+}
 
 }  // namespace
 
-BENCHMARK(BM_InterpArcLength_BaselineSimple)->Name("interp_arclength/baseline_simple");
-BENCHMARK(BM_InterpArcLength_Normalized)->Name("interp_arclength/normalized");
+BENCHMARK_CAPTURE(Run, gentle_baseline_simple, GentleSpline, PARAM_SIMPLE)
+    ->Name("interp_arclength/gentle/baseline_simple")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Run, gentle_normalized, GentleSpline, PARAM_NORMALIZED)
+    ->Name("interp_arclength/gentle/normalized")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Run, mixed_baseline_simple, MixedSpline, PARAM_SIMPLE)
+    ->Name("interp_arclength/mixed/baseline_simple")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Run, mixed_normalized, MixedSpline, PARAM_NORMALIZED)
+    ->Name("interp_arclength/mixed/normalized")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(Copy, baseline_measured_again, true)->Name("spline_copy/baseline_copy_measured_again");
+BENCHMARK_CAPTURE(Copy, keeps_lengths, false)->Name("spline_copy/copy_keeps_lengths");
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -47,6 +48,112 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
   }
 }
 
+ArcLengthTable::ArcLengthTable(const ArcLengthTable& o)
+    : d0_(o.d0_), d1_(o.d1_), d2_(o.d2_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_) {
+  const Inverse* built = o.inverse_.load(std::memory_order_acquire);
+  if (built != nullptr) inverse_.store(new Inverse(*built), std::memory_order_relaxed);
+}
+
+ArcLengthTable& ArcLengthTable::operator=(const ArcLengthTable& o) {
+  if (this != &o) *this = ArcLengthTable(o);
+  return *this;
+}
+
+ArcLengthTable::ArcLengthTable(ArcLengthTable&& o) noexcept
+    : d0_(o.d0_), d1_(o.d1_), d2_(o.d2_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_),
+      inverse_(o.inverse_.exchange(nullptr, std::memory_order_acq_rel)) {}
+
+ArcLengthTable& ArcLengthTable::operator=(ArcLengthTable&& o) noexcept {
+  if (this != &o) {
+    d0_ = o.d0_;
+    d1_ = o.d1_;
+    d2_ = o.d2_;
+    cumulative_ = o.cumulative_;
+    oneRule_ = o.oneRule_;
+    tol_ = o.tol_;
+    delete inverse_.exchange(o.inverse_.exchange(nullptr, std::memory_order_acq_rel), std::memory_order_acq_rel);
+  }
+  return *this;
+}
+
+ArcLengthTable::~ArcLengthTable() { delete inverse_.load(std::memory_order_acquire); }
+
+const ArcLengthTable::Inverse& ArcLengthTable::BuildInverse() const {
+  auto inv = std::make_unique<Inverse>();
+  const double total = Length();  // positive and finite: ParamAtFraction answers f itself otherwise
+  for (int b = 0; b < kIntervals; ++b) {
+    const int start = IntervalOf(double(b) / kIntervals * total);
+    const int end = b + 1 < kIntervals ? IntervalOf(double(b + 1) / kIntervals * total) : kIntervals - 1;
+    inv->bucket[b] = static_cast<unsigned char>(start | (end - start > 1 ? kBucketSpansMore : 0));
+  }
+  std::array<double, kIntervals + 1> speed, accel;
+  for (int i = 0; i <= kIntervals; ++i) {
+    const double u = double(i) / kIntervals;
+    speed[i] = Speed(u);
+    accel[i] = Acceleration(u, speed[i]);
+  }
+  for (int i = 0; i < kIntervals; ++i) {
+    const double piece = cumulative_[i + 1] - cumulative_[i];
+    if (!(piece > 0.0)) continue;
+    constexpr double h = 1.0 / kIntervals;
+    Cell& c = inv->cells[i];
+    c.invPiece = 1.0 / piece;
+    // The guess: x as a cubic Hermite function of r from 0 to 1, with the slopes
+    // dx/dr = piece / (speed h) at the ends held to three times the mean (a speed of zero
+    // at an end), which keeps it monotonic.
+    const double ma = std::min(piece / (speed[i] * h), 3.0), mb = std::min(piece / (speed[i + 1] * h), 3.0);
+    c.g1 = ma;
+    c.g2 = 3.0 - 2.0 * ma - mb;
+    c.g3 = ma + mb - 2.0;
+    // The length: the quintic Hermite function of x from 0 to 1 with the speed and its
+    // derivative at both ends, in powers of x.
+    const double v0 = speed[i] * h * c.invPiece, v1 = speed[i + 1] * h * c.invPiece;
+    const double a0 = accel[i] * h * h * c.invPiece, a1 = accel[i + 1] * h * h * c.invPiece;
+    c.e1 = v0;
+    c.e2 = 0.5 * a0;
+    c.e3 = 10.0 - 6.0 * v0 - 4.0 * v1 - 1.5 * a0 + 0.5 * a1;
+    c.e4 = -15.0 + 8.0 * v0 + 7.0 * v1 + 1.5 * a0 - a1;
+    c.e5 = 6.0 - 3.0 * v0 - 3.0 * v1 - 0.5 * a0 + 0.5 * a1;
+    inv->method[i] = Choose(c, i, speed[i], speed[i + 1]);
+  }
+  // Publish; a thread that got there first keeps its copy, which holds the same numbers.
+  const Inverse* expected = nullptr;
+  if (inverse_.compare_exchange_strong(expected, inv.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return *inv.release();
+  return *expected;
+}
+
+// A method is checked at five points across the interval's length against one Gauss rule,
+// which the interval's oneRule_ flag says is exact there. Where the speed at both ends is at
+// least a fifth of the interval's mean, the error of either grows smoothly from zero at the
+// ends, so between the checks it stays of their order. An interval with a cusp or a sharp
+// bend inside (no oneRule_ flag), or with a speed near zero at an end, where the error can
+// gather close to that end, is solved by the Newton iteration.
+ArcLengthTable::Method ArcLengthTable::Choose(const Cell& c, int i, double speedLo, double speedUp) const {
+  const double base = cumulative_[i], piece = cumulative_[i + 1] - base;
+  if (!oneRule_[i] || !(piece > 0.0)) return kPrecise;
+  const double mean = piece * kIntervals;
+  if (!(speedLo >= 0.2 * mean && speedUp >= 0.2 * mean)) return kPrecise;
+  const double lo = double(i) / kIntervals, limit = kFastTolerance * Length();
+  auto holds = [&](auto&& method) {
+    for (double r : {0.05, 0.25, 0.5, 0.75, 0.95}) {
+      const double target = base + r * piece;
+      if (!(std::fabs(base + Integral(lo, method(target)) - target) <= limit)) return false;
+    }
+    return true;
+  };
+  if (holds([&](double target) { return FastParam(c, i, target); })) return kFast;
+  if (holds([&](double target) { return CorrectedParam(c, i, target); })) return kCorrected;
+  return kPrecise;
+}
+
+double ArcLengthTable::CorrectedParam(const Cell& c, int i, double target) const {
+  const double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
+  const double u = FastParam(c, i, target);
+  const double g = cumulative_[i] + Integral(lo, u) - target, speed = Speed(u);
+  return speed > 0.0 ? std::clamp(u - g / speed, lo, up) : u;
+}
+
 double ArcLengthTable::Speed(double u) const {
   double sum = 0.0;
   for (int k = 0; k < 3; ++k) {
@@ -54,6 +161,19 @@ double ArcLengthTable::Speed(double u) const {
     sum += d * d;
   }
   return std::sqrt(sum);
+}
+
+double ArcLengthTable::Acceleration(double u, double speed) const {
+  // d|B'|/du = B' . B'' / |B'|. Where B' vanishes at an end the speed grows from it, or falls
+  // to it, at the rate |B''|; at a zero inside it has no derivative.
+  double dot = 0.0, second = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = d0_[k] + u * (d1_[k] + u * d2_[k]), dd = d1_[k] + 2.0 * u * d2_[k];
+    dot += d * dd;
+    second += dd * dd;
+  }
+  if (speed > 0.0) return dot / speed;
+  return u == 0.0 ? std::sqrt(second) : (u == 1.0 ? -std::sqrt(second) : 0.0);
 }
 
 double ArcLengthTable::Integral(double a, double b) const {
@@ -69,22 +189,15 @@ double ArcLengthTable::IntegralAdaptive(double a, double b, double whole, double
   return IntegralAdaptive(a, m, left, tol * 0.5, depth + 1) + IntegralAdaptive(m, b, right, tol * 0.5, depth + 1);
 }
 
-double ArcLengthTable::ParamAtFraction(double f) const {
-  if (!(f > 0.0)) return 0.0;
-  if (f >= 1.0) return 1.0;
-  double total = Length();
-  if (!(total > 0.0) || !std::isfinite(total)) return f;
-  double target = f * total;
-  // The interval whose cumulative lengths bracket the target.
-  const double* hi = std::upper_bound(cumulative_.begin(), cumulative_.end(), target);
-  int i = std::clamp(static_cast<int>(hi - cumulative_.begin()) - 1, 0, kIntervals - 1);
-  double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
-  double base = cumulative_[i], piece = cumulative_[i + 1] - base;
-  if (!(piece > 0.0)) return lo;
+double ArcLengthTable::PreciseParam(const Cell& c, int i, double target) const {
+  const double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
+  const double base = cumulative_[i], piece = cumulative_[i + 1] - base, total = Length();
   // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. Where the
   // interval needed subdividing (the speed drops to zero at a cusp), one Gauss rule over
   // lo..u can be off by more than 1e-4 of the length, so L is integrated adaptively there.
-  double u = lo + (up - lo) * (target - base) / piece;
+  // It starts from the fast answer, which is close even where it is not close enough.
+  double u = FastParam(c, i, target);
+  if (!(u >= lo && u <= up)) u = lo + (up - lo) * (target - base) / piece;
   double bracketLo = lo, bracketHi = up;
   for (int iter = 0; iter < 40; ++iter) {
     double part = Integral(lo, u);

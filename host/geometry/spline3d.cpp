@@ -2,20 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "host/base/tab.h"
 
-Spline3D::Spline3D(const Spline3D& o)
-    : itype_(o.itype_), dtype_(o.dtype_), ptype_(o.ptype_), closed_(o.closed_), knots_(o.knots_) {}
+Spline3D::Spline3D(Spline3D&& o) noexcept
+    : itype_(o.itype_), dtype_(o.dtype_), ptype_(o.ptype_), closed_(o.closed_), knots_(std::move(o.knots_)),
+      lengths_(std::move(o.lengths_)), boxValid_(o.boxValid_), box_(o.box_) {
+  o.knots_.clear();
+  o.Touch();
+}
 
-Spline3D& Spline3D::operator=(const Spline3D& o) {
+Spline3D& Spline3D::operator=(Spline3D&& o) noexcept {
   if (this != &o) {
     itype_ = o.itype_;
     dtype_ = o.dtype_;
     ptype_ = o.ptype_;
     closed_ = o.closed_;
-    knots_ = o.knots_;
-    Touch();
+    knots_ = std::move(o.knots_);
+    lengths_ = std::move(o.lengths_);
+    boxValid_ = o.boxValid_;
+    box_ = o.box_;
+    o.knots_.clear();
+    o.Touch();
   }
   return *this;
 }
@@ -73,36 +82,27 @@ Point3 Spline3D::GetVert(int i) const {
 }
 
 void Spline3D::BuildCache() const {
-  if (cacheValid_) return;
-  int n = Segments();
-  arcTables_.clear();
-  arcTables_.reserve(static_cast<size_t>(n));
-  totalLength_ = 0.0;
+  const int n = Segments();
+  auto lengths = std::make_shared<ArcLengths>();
+  lengths->tables.reserve(static_cast<size_t>(n));
   for (int s = 0; s < n; ++s) {
-    arcTables_.emplace_back(GetSegment(s));
-    totalLength_ += arcTables_.back().Length();
+    lengths->tables.emplace_back(GetSegment(s));
+    lengths->total += lengths->tables.back().Length();
   }
-  cacheValid_ = true;
+  lengths_ = std::move(lengths);
 }
 
 float Spline3D::SegmentLength(int seg) const {
   if (seg < 0 || seg >= Segments()) throw TabIndexError();
-  BuildCache();
-  return static_cast<float>(arcTables_[static_cast<size_t>(seg)].Length());
+  return static_cast<float>(Lengths().tables[static_cast<size_t>(seg)].Length());
 }
 
-float Spline3D::SplineLength() const {
-  BuildCache();
-  return static_cast<float>(totalLength_);
-}
+float Spline3D::SplineLength() const { return static_cast<float>(Lengths().total); }
 
 Point3 Spline3D::InterpBezier3D(int seg, float t, int ptype) const {
   BezierSegment s = GetSegment(seg);
   double u = t;
-  if (ptype == PARAM_NORMALIZED) {
-    BuildCache();
-    u = arcTables_[static_cast<size_t>(seg)].ParamAtFraction(t);
-  }
+  if (ptype == PARAM_NORMALIZED) u = Lengths().tables[static_cast<size_t>(seg)].ParamAtFraction(t);
   return s.Eval(u);
 }
 

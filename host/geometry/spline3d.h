@@ -8,8 +8,12 @@
 // Geometry cache: segment lengths, the arc-length parameterisation and the box under the
 // identity are computed on first use and kept until the spline changes. Every mutating call below drops the cache itself;
 // InvalidateGeomCache and ComputeBezPoints drop it too, for callers that edit and then say so.
+// A copy takes the cache as it stands: the arc-length data are shared, read-only, between the
+// spline and its copies, and an edit drops only the edited spline's share. A spline moved
+// from is left empty, without a cache.
 // Knot and segment indexes outside the spline raise TabIndexError.
 
+#include <memory>
 #include <vector>
 
 #include "host/base/time.h"
@@ -30,10 +34,10 @@ class Spline3D {
   // empty and open.
   explicit Spline3D(int itype = KTYPE_CORNER, int dtype = KTYPE_BEZIER, int ptype = PARAM_SIMPLE)
       : itype_(itype), dtype_(dtype), ptype_(ptype) {}
-  Spline3D(const Spline3D& o);
-  Spline3D& operator=(const Spline3D& o);
-  Spline3D(Spline3D&&) = default;
-  Spline3D& operator=(Spline3D&&) = default;
+  Spline3D(const Spline3D&) = default;
+  Spline3D& operator=(const Spline3D&) = default;
+  Spline3D(Spline3D&& o) noexcept;
+  Spline3D& operator=(Spline3D&& o) noexcept;
   // Makes this spline what Spline3D(itype, dtype, ptype) is, keeping only the storage of its
   // knots, for a spline used again.
   void Reset(int itype = KTYPE_CORNER, int dtype = KTYPE_BEZIER, int ptype = PARAM_SIMPLE);
@@ -106,6 +110,13 @@ class Spline3D {
   bool operator==(const Spline3D& o) const { return closed_ == o.closed_ && knots_ == o.knots_; }
 
  private:
+  // The arc-length data of every segment, not changed once built (a table fills in the data of
+  // its inverse itself, safely for several threads at once).
+  struct ArcLengths {
+    std::vector<ArcLengthTable> tables;  // per segment
+    double total = 0.0;
+  };
+
   size_t Checked(int i) const {
     if (i < 0 || i >= KnotCount()) ThrowIndexError();
     return static_cast<size_t>(i);
@@ -119,8 +130,12 @@ class Spline3D {
     return {a.Knot(), a.OutVec(), b.InVec(), b.Knot()};
   }
   void Touch() {
-    cacheValid_ = false;
+    lengths_.reset();
     boxValid_ = false;
+  }
+  const ArcLengths& Lengths() const {
+    if (!lengths_) BuildCache();
+    return *lengths_;
   }
   void BuildCache() const;
   void CurveBBox(const Matrix3& tm, Box3& box) const;
@@ -129,9 +144,7 @@ class Spline3D {
   bool closed_ = false;
   std::vector<SplineKnot> knots_;
 
-  mutable bool cacheValid_ = false;
-  mutable std::vector<ArcLengthTable> arcTables_;
-  mutable double totalLength_ = 0.0;
+  mutable std::shared_ptr<const ArcLengths> lengths_;  // null until first used
   mutable bool boxValid_ = false;
   mutable Box3 box_;  // the box under the identity, while boxValid_
 };

@@ -1,6 +1,7 @@
 // Arc-length parameterisation of Bezier segments, checked against an independent dense
-// integration: the point InterpBezier3D gives for a length fraction t must lie t of the way
-// along the curve.
+// integration and a bisection on it: the parameter ParamAtFraction gives for a length fraction
+// t must lie within 1e-5 of the length of t of the way along the curve, and so must the point
+// InterpBezier3D gives.
 
 #include "host/geometry/arc_length.h"
 
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/geometry/spline3d.h"
@@ -60,38 +62,14 @@ class ReferenceCurve {
     return cum_[k] + Simpson(U(k), u, 8);
   }
 
-  struct Located {
-    double u, distance, arc;
-  };
-
-  // The curve point nearest to p among those whose arc length is within `window` of
-  // `nearArc`; the window keeps a point where the curve comes back near itself (a loop's
-  // start and end, the two sides of a cusp) from matching the wrong part.
-  Located Locate(const Point3& p, double nearArc, double window) const {
-    const P3d q = ToD(p);
-    int lo = static_cast<int>(std::lower_bound(cum_.begin(), cum_.end(), nearArc - window) - cum_.begin());
-    int hi = static_cast<int>(std::upper_bound(cum_.begin(), cum_.end(), nearArc + window) - cum_.begin());
-    lo = std::clamp(lo - 1, 0, kSamples);
-    hi = std::clamp(hi, 0, kSamples);
-    int best = lo;
-    double bestD = Dist2(Eval(U(lo)), q);
-    for (int k = lo + 1; k <= hi; ++k) {
-      double d = Dist2(Eval(U(k)), q);
-      if (d < bestD) { bestD = d; best = k; }
-    }
-    // Golden-section refinement between the neighbouring samples.
-    double a = U(std::max(best - 1, lo)), b = U(std::min(best + 1, hi));
-    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-    double x1 = b - g * (b - a), x2 = a + g * (b - a);
-    double f1 = Dist2(Eval(x1), q), f2 = Dist2(Eval(x2), q);
+  // The parameter at which the arc length from the start reaches `arc`, by bisection.
+  double ParamAt(double arc) const {
+    double lo = 0.0, hi = 1.0;
     for (int i = 0; i < 60; ++i) {
-      if (f1 < f2) { b = x2; x2 = x1; f2 = f1; x1 = b - g * (b - a); f1 = Dist2(Eval(x1), q); }
-      else { a = x1; x1 = x2; f1 = f2; x2 = a + g * (b - a); f2 = Dist2(Eval(x2), q); }
+      const double mid = 0.5 * (lo + hi);
+      (ArcAt(mid) < arc ? lo : hi) = mid;
     }
-    double u = 0.5 * (a + b);
-    double d = Dist2(Eval(u), q);
-    if (bestD < d) { u = U(best); d = bestD; }
-    return {u, std::sqrt(d), ArcAt(u)};
+    return 0.5 * (lo + hi);
   }
 
  private:
@@ -133,11 +111,14 @@ const std::vector<float>& Fractions() {
   return ts;
 }
 
-// Every fraction of segment `seg` lands within 1e-4 x length of the arc length it asks for,
-// on the curve; the segment length matches the reference to 1e-6.
+// Every fraction of segment `seg` lands within 1e-5 x length of the arc length it asks for,
+// both as the table's parameter (in double precision) and as the point of the spline (in
+// float, so within the rounding of its coordinates too); the segment length matches the
+// reference to 1e-6.
 void ExpectArcLengthAccurate(const Spline3D& spline, int seg) {
   const BezierSegment bez = spline.GetSegment(seg);
   const ReferenceCurve ref(bez);
+  const ArcLengthTable table(bez);
   const double length = ref.Length();
   ASSERT_GT(length, 0.0);
   EXPECT_NEAR(spline.SegmentLength(seg), length, 1e-6 * length);
@@ -145,15 +126,16 @@ void ExpectArcLengthAccurate(const Spline3D& spline, int seg) {
   double extent = 0.0;  // the size of the coordinates, which bounds the float rounding of a point
   for (const Point3& p : {bez.p0, bez.p1, bez.p2, bez.p3})
     extent = std::max({extent, double(std::fabs(p.x)), double(std::fabs(p.y)), double(std::fabs(p.z))});
-  const double onCurveTol = 1e-6 * length + 4e-7 * extent;
+  const double pointTol = 1e-5 * length + 4e-7 * extent;
 
   for (float t : Fractions()) {
+    const double want = double(t) * length;
+    const double u = table.ParamAtFraction(t);
+    EXPECT_LE(std::fabs(ref.ArcAt(u) - want), 1e-5 * length) << "t " << t << ": parameter " << u;
     const Point3 p = spline.InterpBezier3D(seg, t, PARAM_NORMALIZED);
     ASSERT_TRUE(IsFinite(p)) << "t " << t;
-    const double want = double(t) * length;
-    const ReferenceCurve::Located at = ref.Locate(p, want, 0.005 * length);
-    EXPECT_LE(at.distance, onCurveTol) << "t " << t << ": the point is not on the curve near its arc length";
-    EXPECT_LE(std::fabs(at.arc - want), 1e-4 * length) << "t " << t << ": arc length " << at.arc << ", wanted " << want;
+    const double off = std::sqrt(Dist2(ToD(p), ref.Eval(ref.ParamAt(want))));
+    EXPECT_LE(off, pointTol) << "t " << t << ": the point lies " << off << " from the one at its arc length";
   }
 }
 
@@ -184,6 +166,14 @@ const CurveCase kCurves[] = {
     {"EndHandleOnKnot", {0, 0, 0}, {1, 2, 1}, {3, 0, 0}, {3, 0, 0}},
     {"HandlesSwappedToOtherEnd", {0, 0, 0}, {3, 1, 0}, {0, 1, 0}, {3, 0, 0}},
     {"Tiny", {1, 1, 1}, {1.001f, 1.0005f, 1}, {1.002f, 1.0005f, 1}, {1.003f, 1, 1}},
+    // Both handles on one point: a cusp-like turn where the speed nearly stops.
+    {"HandlesOnTopOfEachOther", {0, 0, 0}, {2, 2, 0}, {2, 2, 0}, {3, 0, 0}},
+    {"HandlesOnTopOfEachOtherOnTheChord", {0, 0, 0}, {1.5f, 0, 0}, {1.5f, 0, 0}, {3, 0, 0}},
+    {"AllHandlesAtTheStart", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {3, 0, 0}},
+    // The speed near the ends a thousandth of that in the middle.
+    {"VeryUnevenSpeed", {0, 0, 0}, {0.001f, 0, 0}, {2.999f, 0, 0}, {3, 0, 0}},
+    {"VeryUnevenSpeedCurved", {0, 0, 0}, {0.001f, 0.001f, 0}, {3, 3, 1}, {3, 0, 0}},
+    {"VeryUnevenSpeedOneEnd", {0, 0, 0}, {2.999f, 0.5f, 0}, {3, 0.001f, 0}, {3, 0, 0}},
 };
 
 void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
@@ -212,6 +202,29 @@ TEST_P(ArcLength, SegmentInsideALongerSplineUsesItsOwnTable) {
 
 INSTANTIATE_TEST_SUITE_P(Curves, ArcLength, ::testing::ValuesIn(kCurves),
                          [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+// Seeded random segments, a third of them with handles on each other or on a knot, hold the
+// same bound at a grid of fractions.
+TEST(ArcLengthTable, RandomSegmentsFollowArcLength) {
+  std::mt19937 rng(20261225);
+  std::uniform_real_distribution<float> coord(-5.0f, 5.0f);
+  auto point = [&] { return Point3(coord(rng), coord(rng), coord(rng)); };
+  for (int n = 0; n < 60; ++n) {
+    BezierSegment seg{point(), point(), point(), point()};
+    if (n % 6 == 1) seg.p2 = seg.p1;
+    if (n % 6 == 3) seg.p1 = seg.p0;
+    if (n % 6 == 5) seg.p2 = seg.p3;
+    const ReferenceCurve ref(seg);
+    const ArcLengthTable table(seg);
+    const double length = ref.Length();
+    ASSERT_NEAR(table.Length(), length, 1e-6 * length) << "segment " << n;
+    for (int i = 0; i <= 500; ++i) {
+      const double f = i / 500.0;
+      const double u = table.ParamAtFraction(f);
+      ASSERT_LE(std::fabs(ref.ArcAt(u) - f * length), 1e-5 * length) << "segment " << n << ", fraction " << f;
+    }
+  }
+}
 
 TEST(ArcLengthEdgeCases, ClosedSplineOfOneKnotIsALoopFromTheKnotBackToIt) {
   Spline3D s;
@@ -278,6 +291,28 @@ TEST(ArcLengthTable, ParamAtFractionIsMonotonic) {
   }
   EXPECT_EQ(table.ParamAtFraction(0.0), 0.0);
   EXPECT_EQ(table.ParamAtFraction(1.0), 1.0);
+}
+
+// The inverse's data are built by the first call; threads that call at once on a fresh
+// table all answer what a table used from one thread answers.
+TEST(ArcLengthTable, ThreadsCallingAtOnceAnswerTheSame) {
+  const BezierSegment seg{{0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1}};
+  std::vector<double> expected;
+  const ArcLengthTable alone(seg);
+  for (int i = 0; i <= 1000; ++i) expected.push_back(alone.ParamAtFraction(i / 1000.0));
+  for (int round = 0; round < 20; ++round) {
+    const ArcLengthTable shared(seg);
+    std::vector<std::vector<double>> answers(4);
+    std::vector<std::thread> threads;
+    for (std::vector<double>& out : answers)
+      threads.emplace_back([&shared, &out] {
+        for (int i = 0; i <= 1000; ++i) out.push_back(shared.ParamAtFraction(i / 1000.0));
+      });
+    for (std::thread& t : threads) t.join();
+    for (const std::vector<double>& out : answers) ASSERT_EQ(out, expected) << "round " << round;
+  }
+  const ArcLengthTable copied(alone);  // takes the built data along
+  EXPECT_EQ(copied.ParamAtFraction(0.37), alone.ParamAtFraction(0.37));
 }
 
 TEST(ArcLengthTable, DerivativeMatchesDifferenceOfPoints) {

@@ -220,8 +220,22 @@ struct Snapshot {
   }
 };
 
+// The same knots in a spline built from nothing: a copy would take the cache along.
+Spline3D Rebuilt(const Spline3D& s) {
+  Spline3D out;
+  for (int i = 0; i < s.KnotCount(); ++i) out.AddKnot(s.GetKnot(i));
+  out.SetClosed(s.Closed() ? 1 : 0);
+  return out;
+}
+
+Box3 BoxOf(const Spline3D& s) {
+  Box3 b;
+  s.GetBBox(0, Matrix3(), b);
+  return b;
+}
+
 // Each mutator is applied to a spline whose cache is built; its lengths and arc-length points
-// afterwards must be those of a fresh copy, which builds its cache from nothing.
+// afterwards must be those of the same knots in a spline that builds its cache from nothing.
 TEST(Spline3DCache, EveryMutatorDropsTheCache) {
   struct Case {
     const char* name;
@@ -265,11 +279,68 @@ TEST(Spline3DCache, EveryMutatorDropsTheCache) {
     Spline3D s = Wavy(4, false);
     const Snapshot before(s);
     c.mutate(s);
-    const Spline3D fresh(s);  // a copy starts without a cache
+    const Spline3D fresh = Rebuilt(s);
     const Snapshot after(s), expected(fresh);
     EXPECT_FALSE(expected == before) << "the mutation should change the geometry";
     EXPECT_TRUE(after == expected);
   }
+}
+
+// Copies take the built cache along; an edit then drops only the edited spline's cache, on
+// either side of the copy.
+TEST(Spline3DCache, CopiesKeepTheCacheAndAnEditDropsOnlyTheirOwn) {
+  struct Case {
+    const char* name;
+    std::function<Spline3D(const Spline3D&)> copy;
+  };
+  const Case cases[] = {
+      {"copy constructor", [](const Spline3D& s) { return Spline3D(s); }},
+      {"copy assignment",
+       [](const Spline3D& s) {
+         Spline3D c = Wavy(2, false);
+         c.SplineLength();  // a cache of its own, which the assignment replaces
+         c = s;
+         return c;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spline3D original = Wavy(5, false);
+    const Snapshot built(original);
+    const Box3 box = BoxOf(original);
+
+    Spline3D copy = c.copy(original);
+    EXPECT_TRUE(Snapshot(copy) == built);
+    EXPECT_EQ(BoxOf(copy).pmin, box.pmin);
+    EXPECT_EQ(BoxOf(copy).pmax, box.pmax);
+
+    copy.SetKnotPoint(2, Point3(6, 9, 4));
+    EXPECT_TRUE(Snapshot(copy) == Snapshot(Rebuilt(copy)));
+    EXPECT_FALSE(Snapshot(copy) == built);
+    EXPECT_NE(BoxOf(copy).pmax, box.pmax);
+    EXPECT_TRUE(Snapshot(original) == built) << "the original keeps its cache";
+    EXPECT_EQ(BoxOf(original).pmax, box.pmax);
+
+    Spline3D second = c.copy(original);
+    original.SetOutVec(0, Point3(-3, 5, 1));
+    EXPECT_TRUE(Snapshot(original) == Snapshot(Rebuilt(original)));
+    EXPECT_TRUE(Snapshot(second) == built) << "a copy keeps the cache its original dropped";
+  }
+}
+
+TEST(Spline3DCache, MovedSplineTakesTheCacheAndLeavesAnEmptyOne) {
+  Spline3D from = Wavy(4, true);
+  const Snapshot built(from);
+  Spline3D to(std::move(from));
+  EXPECT_TRUE(Snapshot(to) == built);
+  EXPECT_EQ(from.KnotCount(), 0);  // the moved-from state is specified
+  EXPECT_EQ(from.SplineLength(), 0.0f);
+  EXPECT_TRUE(BoxOf(from).IsEmpty());
+  Spline3D assigned = Wavy(2, false);
+  assigned.SplineLength();
+  assigned = std::move(to);
+  EXPECT_TRUE(Snapshot(assigned) == built);
+  EXPECT_EQ(to.SplineLength(), 0.0f);
 }
 
 TEST(Spline3DCache, LengthFollowsAMovedKnot) {
