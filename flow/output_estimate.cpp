@@ -52,7 +52,8 @@ double PathBytes(const BezierShape& path) {
   for (int i = 0; i < path.SplineCount(); ++i) {
     const Spline3D& s = *path.GetSpline(i);
     const double segments = s.Segments();
-    bytes += segments * sizeof(ArcLengthTable) + kMallocOverhead;
+    // Each segment's lengths, and the inverse a located copy builds on it.
+    bytes += segments * (sizeof(ArcLengthTable) + ArcLengthTable::kInverseBytes + kMallocOverhead) + kMallocOverhead;
     bytes += sizeof(PathLocator) + segments * 2.0 * sizeof(float) + 2.0 * kMallocOverhead;
     bytes += SplineBytes(s.KnotCount());
   }
