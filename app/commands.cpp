@@ -2,13 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,26 +22,16 @@
 #include "app/replay/script.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
-#include "app/studio/server.h"
-#include "app/studio/studio.h"
 #include "host/base/input_file.h"
 #include "host/base/output_file.h"
-#include "host/base/utf8.h"
 #include "host/interface/core_interface.h"
 #include "host/io/scene_file.h"
-#include "host/windows/ui_services.h"
 
 namespace tressor {
 
 namespace {
 
 constexpr double kDefaultFrameRate = 30.0;
-
-// What was opened: the frame rate counts for --frame and frames.
-struct Opened {
-  double frameRate = kDefaultFrameRate;
-  TimeValue time = 0;
-};
 
 // The name an input or output is shown by in messages: "-" is standard input or output.
 std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
@@ -54,36 +41,6 @@ std::string ReadFile(const std::string& path) {
   std::string bytes, error;
   if (!ReadInputFile(path, bytes, &error)) throw InputError(InputName(path), "file", error);
   return bytes;
-}
-
-// Opens a scene file (JSON) or a scene saved by the host, told apart by the first bytes:
-// anything that does not start like a saved scene is read as JSON.
-Opened OpenScene(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  Opened o;
-  if (!IsSceneFile(bytes)) {
-    const size_t first = bytes.find_first_not_of(" \t\r\n", bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-    if (first == std::string::npos || (bytes[first] != '{' && bytes[first] != '['))
-      throw InputError(InputName(path), "byte 0", "not a scene: neither a JSON scene file nor a scene saved by the host");
-    SceneDesc scene = ReadSceneJson(bytes, InputName(path));
-    scene.folder = std::filesystem::path(path).parent_path().string();
-    BuildHostScene(scene);
-    o.frameRate = scene.frameRate;
-    o.time = scene.time;
-    return o;
-  }
-  LoadPlugin();
-  std::string error;
-  if (!LoadSceneBytes(bytes, &error)) {
-    // The loader's message starts with the offset: "offset N: what".
-    const size_t colon = error.find(": ");
-    if (colon != std::string::npos && error.rfind("offset ", 0) == 0)
-      throw InputError(InputName(path), error.substr(0, colon), error.substr(colon + 2));
-    throw InputError(InputName(path), "file", error);
-  }
-  o.time = GetCOREInterface()->GetTime();
-  o.frameRate = GetCOREInterface()->GetFrameRate();
-  return o;
 }
 
 const char* Extension(OutputFormat f) {
@@ -184,11 +141,6 @@ std::unique_ptr<OutputFile> StageSceneFile(const std::string& path) {
   return file;
 }
 
-int Report(const InputError& e) {
-  std::cerr << e.Message() << "\n";
-  return 2;
-}
-
 // A bad command line: the message, status 2.
 int Refuse(const std::string& message) {
   std::cerr << message << "\n";
@@ -197,13 +149,47 @@ int Refuse(const std::string& message) {
 
 }  // namespace
 
+OpenedScene OpenSceneFile(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  OpenedScene o;
+  o.frameRate = kDefaultFrameRate;
+  if (!IsSceneFile(bytes)) {
+    const size_t first = bytes.find_first_not_of(" \t\r\n", bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+    if (first == std::string::npos || (bytes[first] != '{' && bytes[first] != '['))
+      throw InputError(InputName(path), "byte 0", "not a scene: neither a JSON scene file nor a scene saved by the host");
+    SceneDesc scene = ReadSceneJson(bytes, InputName(path));
+    scene.folder = std::filesystem::path(path).parent_path().string();
+    BuildHostScene(scene);
+    o.frameRate = scene.frameRate;
+    o.time = scene.time;
+    return o;
+  }
+  LoadPlugin();
+  std::string error;
+  if (!LoadSceneBytes(bytes, &error)) {
+    // The loader's message starts with the offset: "offset N: what".
+    const size_t colon = error.find(": ");
+    if (colon != std::string::npos && error.rfind("offset ", 0) == 0)
+      throw InputError(InputName(path), error.substr(0, colon), error.substr(colon + 2));
+    throw InputError(InputName(path), "file", error);
+  }
+  o.time = GetCOREInterface()->GetTime();
+  o.frameRate = GetCOREInterface()->GetFrameRate();
+  return o;
+}
+
+int ReportInputError(const InputError& e) {
+  std::cerr << e.Message() << "\n";
+  return 2;
+}
+
 int RunBuild(const BuildOptions& o) {
   const std::string output = o.output.empty() ? "-" : o.output;
   const std::optional<OutputFormat> format = FormatForOutput(output, o.format);
   if (!format) return Refuse(UnknownOutputFormat(output, true));
   if (output == "-" && o.save == "-") return Refuse("tressor: -o and --save cannot both be standard output");
   try {
-    const Opened opened = OpenScene(o.scene);
+    const OpenedScene opened = OpenSceneFile(o.scene);
     TimeValue t = opened.time;
     if (o.ticks) t = static_cast<TimeValue>(*o.ticks);  // the command line keeps it in range
     if (o.frame) {
@@ -232,7 +218,7 @@ int RunBuild(const BuildOptions& o) {
     if (!outputs.Commit()) return 1;
     return 0;
   } catch (const InputError& e) {
-    return Report(e);
+    return ReportInputError(e);
   }
 }
 
@@ -247,7 +233,7 @@ int RunFrames(const FramesOptions& o) {
   Outputs pending;
   const auto stop = [&](int status) { return pending.Commit() ? status : 1; };
   try {
-    const Opened opened = OpenScene(o.scene);
+    const OpenedScene opened = OpenSceneFile(o.scene);
     // Whole frames from --from to --to, each of them a time in range: the ends tell.
     const double from = std::round(o.from), to = std::round(o.to);
     if (!FrameTicks(from, opened.frameRate)) return Refuse(FrameOutOfRange("--from", o.from, opened.frameRate));
@@ -285,7 +271,7 @@ int RunFrames(const FramesOptions& o) {
     if (bar) std::fprintf(stderr, "\n");
     return stop(0);
   } catch (const InputError& e) {
-    return stop(Report(e));
+    return stop(ReportInputError(e));
   } catch (...) {
     pending.Commit();  // an internal error on the way: the frames made before keep their names
     throw;
@@ -296,7 +282,7 @@ int RunReplay(const ReplayOptions& o) {
   const std::string output = o.output.empty() ? "-" : o.output;
   if (o.scene == "-" && o.script == "-") return Refuse("tressor: SCENE and SCRIPT cannot both be standard input");
   try {
-    OpenScene(o.scene);
+    OpenSceneFile(o.scene);
     std::istringstream script(ReadFile(o.script));
     std::string text;
     {
@@ -307,7 +293,7 @@ int RunReplay(const ReplayOptions& o) {
     if (ReportRefusedObjects(InputName(o.scene))) return 2;
     return Emit(output, [&](OutputBuffer& out) { out.Write(text); }) ? 0 : 1;
   } catch (const InputError& e) {
-    return Report(e);
+    return ReportInputError(e);
   } catch (const replay::ScriptError& e) {
     std::cerr << "tressor: " << InputName(o.script) << ": line " << e.line << ": " << e.what() << "\n";
     return 2;
@@ -330,7 +316,7 @@ int RunDemo(const std::string& output) {
     if (path != "-") std::cout << "The demo picture is at " << path << "\n";
     return 0;
   } catch (const InputError& e) {
-    return Report(e);
+    return ReportInputError(e);
   }
 }
 
@@ -343,76 +329,6 @@ int RunParams(ParamsFormat format) {
     case ParamsFormat::Markdown: text = ParamTableMarkdown(table); break;
   }
   return Emit("-", [&](OutputBuffer& out) { out.Write(text); }) ? 0 : 1;
-}
-
-namespace {
-
-// Ctrl+C and termination, waited for rather than handled: blocked in every thread (the mask
-// is inherited by the threads started afterwards) and polled by the main thread.
-class BlockedSignals {
- public:
-  BlockedSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-  }
-  ~BlockedSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  BlockedSignals(const BlockedSignals&) = delete;
-  BlockedSignals& operator=(const BlockedSignals&) = delete;
-  bool Arrived() const {
-    const timespec none{0, 0};
-    return sigtimedwait(&set_, nullptr, &none) > 0;
-  }
-
- private:
-  sigset_t set_{}, previous_{};
-};
-
-}  // namespace
-
-int RunStudio(const StudioCommandOptions& o) {
-  const BlockedSignals signals;
-  try {
-    studio::HostThread host;
-    host.Call([&] {
-      if (o.scene.empty()) LoadPlugin();
-      else OpenScene(o.scene);
-    });
-    studio::StudioOptions options;
-    options.folder = std::filesystem::current_path();
-    options.record = o.record;
-    options.evaluate = [](TimeValue t) { return EvaluateScene(t); };
-    std::unique_ptr<studio::Studio> studio;
-    // The studio is made and destroyed on the host thread, whatever happens in between.
-    struct Drop {
-      studio::HostThread& host;
-      std::unique_ptr<studio::Studio>& studio;
-      ~Drop() { host.Call([this] { studio.reset(); }); }
-    } drop{host, studio};
-    host.Call([&] { studio = std::make_unique<studio::Studio>(options); });
-    studio::ServerOptions serverOptions;
-    serverOptions.bind = o.bind;
-    serverOptions.port = o.port;
-    studio::Server server(host, *studio, serverOptions);
-    std::cout << "Tressor studio: " << server.Url() << std::endl;
-    if (o.open) {
-      const std::wstring url = WideFromUtf8(server.Url());
-      const INT_PTR r = host.Call([&] { return ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, 1); });
-      if (r <= 32) std::cerr << "tressor: the browser could not be started; open the address above\n";
-    }
-    while (!server.WaitStopped(std::chrono::milliseconds(200)))
-      if (signals.Arrived()) server.Stop();
-    return 0;
-  } catch (const InputError& e) {
-    return Report(e);
-  } catch (const studio::StudioError& e) {
-    std::cerr << "tressor: " << e.what() << "\n";
-    return 1;
-  } catch (const std::runtime_error& e) {
-    std::cerr << "tressor: studio: " << e.what() << "\n";
-    return 1;
-  }
 }
 
 }  // namespace tressor

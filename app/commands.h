@@ -8,7 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "host/base/time.h"
+
 namespace tressor {
+
+struct InputError;
 
 enum class OutputFormat { Json, Svg, Obj };
 
@@ -58,18 +62,17 @@ struct ReplayOptions {
 // no output is written.
 int RunReplay(const ReplayOptions& o);
 
-struct StudioCommandOptions {
-  std::string scene;  // empty: an empty scene
-  int port = 0;       // 0: a free port
-  std::string bind = "127.0.0.1";
-  bool open = false;   // start the desktop's browser on the page
-  std::string record;  // a replay script of what is done; empty: none
+// What a command opened: the frame rate counts for --frame and frames.
+struct OpenedScene {
+  double frameRate = 30.0;
+  TimeValue time = 0;
 };
 
-// Opens the scene and serves the studio (app/studio/server.h) in the folder the program runs
-// in, printing "Tressor studio: URL" with the page's address and token, until the page's Quit,
-// Ctrl+C or a termination signal. The scene is never saved unless the page asks. Status 2 for
-// a scene that cannot be read, 1 when the server cannot listen or the record cannot be written.
-int RunStudio(const StudioCommandOptions& o);
+// Opens a scene file (JSON) or a scene saved by the host into the host, told apart by the
+// first bytes: anything that does not start like a saved scene is read as JSON. Throws
+// InputError naming the file.
+OpenedScene OpenSceneFile(const std::string& path);
+// The error's message on standard error; status 2.
+int ReportInputError(const InputError& e);
 
 }  // namespace tressor

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/memory_option.h"
+#include "app/studio_command.h"
 
 namespace {
 
@@ -88,13 +89,7 @@ int Main(int argc, char** argv) {
   tressor::AddMaxMemoryOption(*r, maxMemory);
 
   tressor::StudioCommandOptions studio;
-  auto* st = app.add_subcommand("studio", "serve a web page with the object's rollouts and a viewport on this machine");
-  st->add_option("SCENE", studio.scene, "a scene file (JSON) or a scene saved by the host (none: an empty scene)");
-  st->add_option("--port", studio.port, "the port (0, the default: a free one)")->check(CLI::Range(0, 65535));
-  st->add_option("--bind", studio.bind, "the address to listen on (127.0.0.1 when left out)");
-  st->add_flag("--open", studio.open, "start the desktop's browser on the page");
-  st->add_option("--record", studio.record, "write what is done as a replay script");
-  tressor::AddMaxMemoryOption(*st, maxMemory);
+  auto* st = tressor::AddStudioCommand(app, studio, maxMemory);
 
   std::string demoOut;
   auto* d = app.add_subcommand("demo", "build the embedded demo scene into a picture");
@@ -141,7 +136,7 @@ int Main(int argc, char** argv) {
   }
   if (*r) return tressor::RunReplay(replay);
   if (*d) return tressor::RunDemo(demoOut);
-  if (*st) return tressor::RunStudio(studio);
+  if (*st) return tressor::ExecStudio(argv);
   if (*pa) {
     for (char& c : paramsFormat) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return tressor::RunParams(paramsFormat == "json" ? tressor::ParamsFormat::Json
