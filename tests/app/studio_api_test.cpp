@@ -642,4 +642,27 @@ TEST(StudioProgram, PrintsItsAddressServesAndEndsOnInterrupt) {
   fs::remove_all(dir);
 }
 
+// The studio's program is the one beside tressor: a tressor without it says so and fails.
+TEST(StudioProgram, ATressorWithoutTheStudioBesideItSaysSo) {
+  const fs::path dir = FreshFolder("alone");
+  fs::copy_file(TRESSOR_EXE, dir / "tressor");
+  const std::string err = (dir / "err").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    alarm(60);
+    const std::string self = (dir / "tressor").string();
+    execl(self.c_str(), self.c_str(), "studio", "--port", "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("tressor: studio: cannot start " + (dir / "tressor-studio").string()), std::string::npos) << said;
+  fs::remove_all(dir);
+}
+
 }  // namespace
