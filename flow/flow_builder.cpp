@@ -74,8 +74,7 @@ bool AllFinite(const Spline3D& s) {
 
 }  // namespace
 
-template <class Before>
-void ZR_Flow_builder::FinishAndEmit(Before before, BezierShape& output, BezierShape& keyCopies,
+void ZR_Flow_builder::FinishAndEmit(bool place, BezierShape& output, BezierShape& keyCopies,
                                     BezierShape& selectedCopies) {
   std::vector<Finished> finished(static_cast<size_t>(copies.Count()));
   // The display spares in copy order, promised before the threads start.
@@ -87,8 +86,8 @@ void ZR_Flow_builder::FinishAndEmit(Before before, BezierShape& output, BezierSh
   ParallelFor(finished.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       ZR_Spline& r = copies[static_cast<int>(i)];
-      before(r);
-      finished[i] = FinishCopy(r, displaySpare[i]);
+      if (place) PlaceCopy(r);
+      finished[i] = FinishCopy(r, displaySpare[i], place);
     }
   });
   int kept = 0;
@@ -101,18 +100,24 @@ void ZR_Flow_builder::FinishAndEmit(Before before, BezierShape& output, BezierSh
 }
 
 void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
-  FinishAndEmit([](ZR_Spline&) {}, output, keyCopies, selectedCopies);
+  FinishAndEmit(false, output, keyCopies, selectedCopies);
 }
 
 void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
   float heading = 0.0f;
   for (int i = 0; i < copies.Count(); ++i) FrameCopy(copies[i], heading);
-  FinishAndEmit([this](ZR_Spline& r) { TransformCopy(r); }, output, keyCopies, selectedCopies);
+  FinishAndEmit(true, output, keyCopies, selectedCopies);
 }
 
-ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r, size_t displaySpare) {
+ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r, size_t displaySpare, bool transformsPending) {
   assert(r.spline != nullptr);
-  r.spline->Transform(r.placement);
+  if (transformsPending && !snapshot->current.transformSources) {
+    const Matrix3 align = TransMatrix(r.alignOffset), offset = TransMatrix(r.offsetVector);
+    const Matrix3* const inTurn[] = {&align, &r.rotationMatrix, &offset, &r.placement};
+    r.spline->Transform(inTurn, 4);
+  } else {
+    r.spline->Transform(r.placement);
+  }
   r.spline->ComputeBezPoints();
   r.spline->InvalidateGeomCache();
   Finished f;

@@ -111,23 +111,25 @@ class ZR_Flow_builder {
   // table; deletes the spline otherwise. Returns the appended element or null.
   ZR_Spline* AppendLocated(ZR_Spline& r);
   // One copy's placement in two steps: the heading of its frame, in copy order (`heading`
-  // carries the last non-vertical heading from copy to copy), then its frame and the
-  // transforms of its spline, on any thread.
+  // carries the last non-vertical heading from copy to copy), then, on any thread, its frame
+  // and rotation (PlaceCopy) and the transforms of its spline by them (TransformCopy, which
+  // places it first).
   void FrameCopy(ZR_Spline& r, float& heading) const;
+  void PlaceCopy(ZR_Spline& r) const;
   void TransformCopy(ZR_Spline& r) const;
   // A placed copy carried onto its frame, and its display copy made when a display shape
   // takes it (any thread); then, in copy order, its emission. The copy is dropped, its
-  // spline deleted, when not all its points are finite.
+  // spline deleted, when not all its points are finite. With `transformsPending` the copy was
+  // only placed: its spline takes TransformCopy's transforms and its frame in one pass.
   struct Finished {
     bool finite = false;
     std::unique_ptr<Spline3D> display;  // for keyCopies or selectedCopies
   };
-  Finished FinishCopy(ZR_Spline& r, size_t displaySpare);
+  Finished FinishCopy(ZR_Spline& r, size_t displaySpare, bool transformsPending);
   bool EmitCopy(ZR_Spline& r, Finished& f, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
-  // Finishes copies [0, n) on the worker threads, with `before` run on each copy first, and
+  // Finishes the copies on the worker threads, each placed first when `place` is set, and
   // emits them in order.
-  template <class Before>
-  void FinishAndEmit(Before before, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
+  void FinishAndEmit(bool place, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
   // The section stage's steps for one path spline of length L: the shapes' positions on it,
   // and the sections between consecutive shapes, appended with their ends' own snapshots.
   std::vector<float> ShapePositions(float L) const;

@@ -114,9 +114,9 @@ void BlendSplines(Spline3D& morph, const WorkingPair& w, const std::vector<int>&
   morph.Reset(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
   if (!partners.empty()) {
     assert(static_cast<int>(partners.size()) == w.walked.KnotCount());
-    morph.Reserve(static_cast<int>(partners.size()));
-    for (int j = 0; j < static_cast<int>(partners.size()); ++j)
-      morph.AddKnot(BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(partners[static_cast<size_t>(j)]), weight), -1);
+    morph.AppendKnots(static_cast<int>(partners.size()), [&](int j) {
+      return BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(partners[static_cast<size_t>(j)]), weight);
+    });
   }
   morph.SetClosed(closed ? 1 : 0);
 }

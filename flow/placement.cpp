@@ -115,6 +115,14 @@ void ZR_Flow_builder::FrameCopy(ZR_Spline& r, float& heading) const {
 }
 
 void ZR_Flow_builder::TransformCopy(ZR_Spline& r) const {
+  PlaceCopy(r);
+  if (snapshot->current.transformSources) return;  // the sources carry their transforms already
+  r.spline->Transform(TransMatrix(r.alignOffset));
+  r.spline->Transform(r.rotationMatrix);
+  r.spline->Transform(TransMatrix(r.offsetVector));
+}
+
+void ZR_Flow_builder::PlaceCopy(ZR_Spline& r) const {
   const ZR_flow_values& v = snapshot->current;
   assert(r.spline != nullptr);  // every copy holds its spline
   FrameWithHeading(r, v.orientationType, r.heading, 0.0f);
@@ -133,7 +141,4 @@ void ZR_Flow_builder::TransformCopy(ZR_Spline& r) const {
     const float a[3] = {x, y, z};
     EulerToMatrix(a, r.rotationMatrix, EULER_XYZ);
   }
-  r.spline->Transform(TransMatrix(r.alignOffset));
-  r.spline->Transform(r.rotationMatrix);
-  r.spline->Transform(TransMatrix(r.offsetVector));
 }

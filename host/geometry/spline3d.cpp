@@ -150,6 +150,19 @@ void Spline3D::Transform(const Matrix3& m) {
   Touch();
 }
 
+void Spline3D::Transform(const Matrix3* const* ms, int count) {
+  const auto through = [&](Point3 p) {
+    for (int i = 0; i < count; ++i) p = ms[i]->PointTransform(p);
+    return p;
+  };
+  for (SplineKnot& k : knots_) {
+    k.SetKnot(through(k.Knot()));
+    k.SetInVec(through(k.InVec()));
+    k.SetOutVec(through(k.OutVec()));
+  }
+  Touch();
+}
+
 void Spline3D::Reverse(bool keepFirst) {
   int n = KnotCount();
   if (n < 2) {

@@ -53,6 +53,14 @@ class Spline3D {
 
   // Inserts a knot before index `where` (0 .. KnotCount()); -1 appends. Returns its index.
   int AddKnot(const SplineKnot& k, int where = -1);
+  // Appends n knots, knot i as make(i) gives it: AddKnot(make(i)) for i = 0 .. n-1 in one
+  // step.
+  template <class MakeKnot>
+  void AppendKnots(int n, MakeKnot make) {
+    Touch();
+    knots_.reserve(knots_.size() + static_cast<size_t>(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) knots_.push_back(make(i));
+  }
   void DeleteKnot(int i);
   void NewSpline();  // removes every knot; the closed flag is kept
   void Reserve(int knots) { knots_.reserve(knots > 0 ? static_cast<size_t>(knots) : 0); }
@@ -98,6 +106,9 @@ class Spline3D {
 
   // Every point and handle times m.
   void Transform(const Matrix3& m);
+  // Transform(*ms[0]), then Transform(*ms[1]) and so on, in one pass over the knots: each
+  // point goes through the same products in the same order.
+  void Transform(const Matrix3* const* ms, int count);
   // Reverses the direction. With keepFirst a closed spline keeps knot 0 where it was and
   // runs the other knots backwards; an open spline always ends up starting at its old end.
   void Reverse(bool keepFirst = true);
