@@ -12,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/demo_scene.h"
@@ -225,6 +226,26 @@ int RunBuild(const BuildOptions& o) {
 // The frames written but not yet named at most: each holds its file open until then.
 constexpr size_t kMostPendingFrames = 256;
 
+std::optional<std::pair<long long, long long>> ParseShard(const std::string& text) {
+  constexpr long long kMostShards = 1000000;
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const auto whole = [](std::string_view digits, long long& v) {
+    if (digits.empty() || digits.size() > 7) return false;
+    v = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    return true;
+  };
+  long long k = 0, n = 0;
+  const std::string_view all(text);
+  if (!whole(all.substr(0, slash), k) || !whole(all.substr(slash + 1), n)) return std::nullopt;
+  if (k < 1 || n < 1 || k > n || n > kMostShards) return std::nullopt;
+  return std::make_pair(k, n);
+}
+
 int RunFrames(const FramesOptions& o) {
   const OutputFormat f = o.format.value_or(OutputFormat::Json);
   // The frames are synced together, not one by one: each is written to its temporary, and
@@ -246,10 +267,12 @@ int RunFrames(const FramesOptions& o) {
     }
     const std::string stem = o.scene == "-" ? "frame" : std::filesystem::path(o.scene).stem().string();
     const long long first = std::llround(from), last = std::llround(to);
-    const long long total = last - first + 1;
+    // This shard's frames: every shards-th from its own first one.
+    const long long start = first + (o.shard - 1);
+    const long long total = start > last ? 0 : (last - start) / o.shards + 1;
     const bool bar = isatty(fileno(stderr)) != 0;
     std::vector<Remark> reported;  // a warning that holds for many frames is told once
-    for (long long frame = first; frame <= last; ++frame) {
+    for (long long frame = start; frame <= last; frame += o.shards) {
       const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
       if (ReportBuild(result, InputName(o.scene), &reported)) return stop(2);
       char name[64];
@@ -261,7 +284,7 @@ int RunFrames(const FramesOptions& o) {
       pending.Add(std::move(file), path);
       if (pending.Size() == kMostPendingFrames && !pending.Commit()) return 1;
       if (bar) {
-        const long long done = frame - first + 1;
+        const long long done = (frame - start) / o.shards + 1;
         const int width = 40, filled = static_cast<int>(width * done / total);
         std::fprintf(stderr, "\r[%s%s] %lld/%lld", std::string(static_cast<size_t>(filled), '#').c_str(),
                      std::string(static_cast<size_t>(width - filled), ' ').c_str(), done, total);

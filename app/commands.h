@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/base/time.h"
 
@@ -38,7 +39,13 @@ struct FramesOptions {
   std::string outDir;
   std::optional<OutputFormat> format;
   PictureOptions picture;
+  // Shard `shard` of `shards` (1-based): only the frames F with (F - from) mod shards equal
+  // to shard - 1, so that `shards` runs together write the files of one run.
+  long long shard = 1, shards = 1;
 };
+
+// "K/N" with 1 <= K <= N <= 10^6 as (K, N); nullopt for anything else.
+std::optional<std::pair<long long, long long>> ParseShard(const std::string& text);
 
 // The output and the scene file are written only when both succeed: each is complete
 // before either takes its name.

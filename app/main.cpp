@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "app/command_edge.h"
 #include "app/command_line.h"
@@ -78,6 +79,13 @@ int Main(int argc, char** argv) {
   f->add_option("--to", frames.to, "the last frame")->required()->check(kFinite);
   f->add_option("--out-dir", frames.outDir, "the folder for the files")->required();
   f->add_option("--format", framesFormat, "json, svg or obj")->check(CLI::IsMember({"json", "svg", "obj"}, CLI::ignore_case));
+  std::string shard;
+  f->add_option("--shard", shard, "K/N: only shard K of N, the frames F with (F - from) mod N = K - 1")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return tressor::ParseShard(text) ? std::string() : "--shard takes K/N with 1 <= K <= N <= 1000000";
+          },
+          "K/N", "shard"));
   pictureOptions(f, frames.picture);
   tressor::AddMaxMemoryOption(*f, maxMemory);
 
@@ -132,6 +140,7 @@ int Main(int argc, char** argv) {
       std::cerr << "tressor: --to must not be before --from\n";
       return 2;
     }
+    if (!shard.empty()) std::tie(frames.shard, frames.shards) = *tressor::ParseShard(shard);
     return tressor::RunFrames(frames);
   }
   if (*r) return tressor::RunReplay(replay);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -130,6 +131,42 @@ TEST_F(Program, FramesWritesOneFilePerFrameWithoutABarOffATerminal) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"scene_0000.json", "scene_0001.json", "scene_0002.json", "scene_0003.json"}));
   EXPECT_EQ(json::parse(Read(dir / "frames" / "scene_0003.json"))["time"], 600);
+}
+
+// N shards write exactly the files of one run between them, each file once; a shard that
+// is not K/N with 1 <= K <= N is a usage error.
+TEST_F(Program, ShardsOfFramesTogetherWriteTheFilesOfOneRun) {
+  const auto files = [&](const std::string& folder) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(dir / folder)) return out;
+    for (const auto& e : fs::directory_iterator(dir / folder)) out[e.path().filename().string()] = Read(e.path());
+    return out;
+  };
+  ASSERT_EQ(Tressor({"frames", "scene.json", "--from", "2", "--to", "9", "--out-dir", "whole"}).status, 0);
+  const auto whole = files("whole");
+  ASSERT_EQ(whole.size(), 8u);
+  for (int n : {1, 3, 8, 11}) {
+    std::map<std::string, std::string> together;
+    for (int k = 1; k <= n; ++k) {
+      const std::string folder = "shard" + std::to_string(k) + "of" + std::to_string(n);
+      const Outcome r = Tressor({"frames", "scene.json", "--from", "2", "--to", "9", "--out-dir", folder, "--shard",
+                                 std::to_string(k) + "/" + std::to_string(n)});
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (const auto& [name, bytes] : files(folder)) {
+        // Shard k of n holds the frames F with (F - 2) mod n = k - 1, each in no other shard.
+        const int frame = std::stoi(name.substr(name.find('_') + 1));
+        EXPECT_EQ((frame - 2) % n, k - 1) << name << " in shard " << k << " of " << n;
+        EXPECT_TRUE(together.emplace(name, bytes).second) << name;
+      }
+    }
+    EXPECT_EQ(together, whole) << n << " shards";
+  }
+  for (const char* bad : {"0/3", "4/3", "3", "a/b", "1/0", "-1/3", "1/3/4", "1/", "/3", "1/2000000"}) {
+    const Outcome r = Tressor({"frames", "scene.json", "--from", "0", "--to", "3", "--out-dir", "bad", "--shard", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--shard"), std::string::npos) << bad << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "bad"));
 }
 
 // frames, run in this process to see its steps: every frame is written and set writing
