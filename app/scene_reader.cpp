@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/json_parse.h"
 #include "app/json_values.h"
 #include "app/param_values.h"
+#include "host/base/time.h"
 #include "host/base/utf8.h"
 #include "host/geometry/spline_knot.h"
 #include "host/paramblock/param_desc.h"
@@ -190,11 +192,21 @@ class Reader {
       s.value = ReadParamValue(*def, name, v, at);
       return s;
     }
-    Keys(v, at, {"keys"});
+    Keys(v, at, {"keys", "unit"});
     if (!def->Animatable()) Fail(at, "\"" + name + "\" cannot be animated");
     if (BaseType(def->type) != TYPE_FLOAT) Fail(at, "only number parameters take keys here");
+    // Key times in ticks (the default), frames of the scene's frame rate, or seconds.
+    double ticksPerUnit = 1.0;
+    std::string unit = "tick";
+    if (v.contains("unit")) {
+      unit = JsonString(v["unit"], at + "/unit");
+      if (unit == "frame") ticksPerUnit = kTicksPerSecond / frameRate_;
+      else if (unit == "second") ticksPerUnit = kTicksPerSecond;
+      else if (unit != "tick") Fail(at + "/unit", "the unit of key times is \"tick\", \"frame\" or \"second\"");
+    }
     const std::string keysAt = at + "/keys";
-    if (!v.contains("keys") || !v["keys"].is_array() || v["keys"].empty()) Fail(keysAt, "expected a list of [tick, value] pairs");
+    if (!v.contains("keys") || !v["keys"].is_array() || v["keys"].empty())
+      Fail(keysAt, "expected a list of [" + unit + ", value] pairs");
     const json& keys = v["keys"];
     s.value.kind = ParamValue::Keys;
     s.value.keys.reserve(keys.size());
@@ -202,8 +214,16 @@ class Reader {
     for (size_t i = 0; i < keys.size(); ++i) {
       s.value.keys.push_back(Element(keysAt, i, [&] {
         const json& k = keys[i];
-        if (!k.is_array() || k.size() != 2) Fail("", "expected [tick, value]");
-        const TimeValue t = static_cast<TimeValue>(JsonInteger(k[0], "/0", -1000000000LL, 1000000000LL));
+        if (!k.is_array() || k.size() != 2) Fail("", "expected [" + unit + ", value]");
+        TimeValue t = 0;
+        if (unit == "tick") {
+          t = static_cast<TimeValue>(JsonInteger(k[0], "/0", -1000000000LL, 1000000000LL));
+        } else {
+          // Frames and seconds may fall between ticks: the nearest tick.
+          const double ticks = std::round(JsonNumber(k[0], "/0") * ticksPerUnit);
+          if (!(std::fabs(ticks) <= 1e9)) Fail("/0", "the key time lies beyond 10^9 ticks");
+          t = static_cast<TimeValue>(ticks);
+        }
         const double x = JsonFloat(k[1], "/1");
         CheckParamNumber(*def, name, x, "/1");
         if (!ticks.insert(t).second) Fail("/0", "two keys at tick " + std::to_string(t));
@@ -240,7 +260,7 @@ class Reader {
     return t;
   }
 
-  SceneDesc Scene(const json& root) const {
+  SceneDesc Scene(const json& root) {
     Keys(root, "", {"format", "version", "unitScale", "frameRate", "time", "nodes", "tressors"});
     if (!root.contains("format") || !root["format"].is_string() || root["format"].get<std::string>() != "tressor-scene")
       Fail("/format", "not a tressor scene (\"format\" must be \"tressor-scene\")");
@@ -256,6 +276,7 @@ class Reader {
       s.frameRate = JsonNumber(root["frameRate"], "/frameRate");
       if (!(s.frameRate > 0.0) || s.frameRate > kTicksPerSecond) Fail("/frameRate", "the frame rate must lie in 0 .. 4800 (exclusive of 0)");
     }
+    frameRate_ = s.frameRate;
     if (root.contains("time")) s.time = static_cast<TimeValue>(JsonInteger(root["time"], "/time", -1000000000LL, 1000000000LL));
     std::set<std::string> names;
     if (root.contains("nodes")) {
@@ -285,6 +306,9 @@ class Reader {
     return s;
   }
 
+
+ private:
+  double frameRate_ = 30.0;  // the scene's, for key times in frames
 };
 
 }  // namespace

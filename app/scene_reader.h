@@ -23,7 +23,10 @@
 //   auto, corner, bezier or bezierCorner (bezierCorner when a handle is given, else corner).
 // - "params" and "nodeSettings" use the names of the parameter block's table. A value is a
 //   number, a boolean, three numbers for a Point3, or, for an animatable parameter only,
-//   {"keys": [[tick, value], ...]}. nodeSettings[k] holds per-node parameters of source k.
+//   {"keys": [[tick, value], ...]}, with "unit": "frame" (of the scene's frame rate) or
+//   "second" for key times in frames or seconds instead (any number, taken to the nearest
+//   tick; "tick", the default, takes whole ticks). nodeSettings[k] holds per-node
+//   parameters of source k.
 // - Parameter values follow the rules of app/param_values.h: within the parameter's range,
 //   and a whole number that picks a choice (Orientation_Type, path_axis, Modulation_Type,
 //   PivotType, PivotPosition) one of its choices.

@@ -96,6 +96,13 @@ TEST(SceneReader, BadScenesNameWhereAndWhat) {
        "\"Orientation_Type\" cannot be animated"},
       {WithParams(R"({"Curvature": {"keys": [[0, 1], [0, 2]]}})"), "/tressors/0/params/Curvature/keys/1/0",
        "two keys at tick 0"},
+      {WithParams(R"({"Curvature": {"keys": [[0, 1]], "unit": "minute"}})"), "/tressors/0/params/Curvature/unit",
+       "\"tick\", \"frame\" or \"second\""},
+      {WithParams(R"({"Curvature": {"keys": [[0, 1], [0.001, 2]], "unit": "frame"}})"),
+       "/tressors/0/params/Curvature/keys/1/0", "two keys at tick 0"},
+      {WithParams(R"({"Curvature": {"keys": [[1e7, 1]], "unit": "second"}})"), "/tressors/0/params/Curvature/keys/0/0",
+       "beyond 10^9 ticks"},
+      {WithParams(R"({"Curvature": {"keys": [[0.5, 1]]}})"), "/tressors/0/params/Curvature/keys/0/0", "whole number"},
       {WithParams(R"({"SizeX": 10})"), "/tressors/0/params/SizeX", "a per-node setting"},
       {WithParams(R"({"Density": 1.0e400})"), "/tressors/0/params/Density", "number overflow parsing '1.0e400'"},
       {Scene(Fields(R"({})", R"(["Star", "Box"])", "[{}, {}, {}]")), "/tressors/0/nodeSettings", "3 settings for 2 sources"},
@@ -223,6 +230,27 @@ TEST(SceneReader, ALongListOfKnotsIsReadAsWritten) {
       EXPECT_EQ(e.where, "/nodes/0/shape/splines/0/knots/" + std::to_string(kFew - 1) + f.where);
       EXPECT_NE(std::string(e.what()).find(f.what), std::string::npos) << e.Message();
     }
+  }
+}
+
+// Key times in frames (of the scene's 25 frames a second) or seconds, to the nearest tick;
+// ticks stay the default.
+TEST(SceneReader, KeyTimesInFramesSecondsOrTicks) {
+  const struct {
+    const char* keys;
+    std::vector<TimeValue> ticks;
+  } cases[] = {
+      {R"({"keys": [[0, 1], [4800, 3]]})", {0, 4800}},
+      {R"({"keys": [[0, 1], [4800, 3]], "unit": "tick"})", {0, 4800}},
+      {R"({"keys": [[0, 1], [25, 3], [-2.5, 2]], "unit": "frame"})", {0, 4800, -480}},
+      {R"({"keys": [[1, 1], [0.00001, 3]], "unit": "second"})", {4800, 0}},
+      {R"({"keys": [[1.5, 1]], "unit": "frame"})", {288}},
+  };
+  for (const auto& c : cases) {
+    const SceneDesc s = ReadSceneJson(WithParams(std::string(R"({"Curvature": )") + c.keys + "}"), "s.json");
+    std::vector<TimeValue> got;
+    for (const auto& [t, v] : s.tressors.at(0).params.at(0).value.keys) got.push_back(t);
+    EXPECT_EQ(got, c.ticks) << c.keys;
   }
 }
 
