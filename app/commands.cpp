@@ -150,7 +150,7 @@ int Refuse(const std::string& message) {
 
 }  // namespace
 
-OpenedScene OpenSceneFile(const std::string& path) {
+OpenedScene OpenSceneFile(const std::string& path, bool matchKnots) {
   const std::string bytes = ReadFile(path);
   OpenedScene o;
   o.frameRate = kDefaultFrameRate;
@@ -160,11 +160,16 @@ OpenedScene OpenSceneFile(const std::string& path) {
       throw InputError(InputName(path), "byte 0", "not a scene: neither a JSON scene file nor a scene saved by the host");
     SceneDesc scene = ReadSceneJson(bytes, InputName(path));
     scene.folder = std::filesystem::path(path).parent_path().string();
+    if (matchKnots)
+      for (TressorDesc& t : scene.tressors) t.matchKnots = true;
     BuildHostScene(scene);
     o.frameRate = scene.frameRate;
     o.time = scene.time;
     return o;
   }
+  if (matchKnots)
+    throw InputError(InputName(path), "file",
+                     "--match-knots takes a scene file (JSON); a saved scene keeps its sources as they were saved");
   LoadPlugin();
   std::string error;
   if (!LoadSceneBytes(bytes, &error)) {
@@ -190,7 +195,7 @@ int RunBuild(const BuildOptions& o) {
   if (!format) return Refuse(UnknownOutputFormat(output, true));
   if (output == "-" && o.save == "-") return Refuse("tressor: -o and --save cannot both be standard output");
   try {
-    const OpenedScene opened = OpenSceneFile(o.scene);
+    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
     TimeValue t = opened.time;
     if (o.ticks) t = static_cast<TimeValue>(*o.ticks);  // the command line keeps it in range
     if (o.frame) {
@@ -254,7 +259,7 @@ int RunFrames(const FramesOptions& o) {
   Outputs pending;
   const auto stop = [&](int status) { return pending.Commit() ? status : 1; };
   try {
-    const OpenedScene opened = OpenSceneFile(o.scene);
+    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
     // Whole frames from --from to --to, each of them a time in range: the ends tell.
     const double from = std::round(o.from), to = std::round(o.to);
     if (!FrameTicks(from, opened.frameRate)) return Refuse(FrameOutOfRange("--from", o.from, opened.frameRate));

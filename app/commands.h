@@ -31,6 +31,7 @@ struct BuildOptions {
   std::optional<double> frame;
   std::string save;  // the host's scene file of the built scene, written together with the output
   PictureOptions picture;
+  bool matchKnots = false;  // every Tressor's sources prepared (app/match_knots.h)
 };
 
 struct FramesOptions {
@@ -42,6 +43,7 @@ struct FramesOptions {
   // Shard `shard` of `shards` (1-based): only the frames F with (F - from) mod shards equal
   // to shard - 1, so that `shards` runs together write the files of one run.
   long long shard = 1, shards = 1;
+  bool matchKnots = false;  // every Tressor's sources prepared (app/match_knots.h)
 };
 
 // "K/N" with 1 <= K <= N <= 10^6 as (K, N); nullopt for anything else.
@@ -76,9 +78,11 @@ struct OpenedScene {
 };
 
 // Opens a scene file (JSON) or a scene saved by the host into the host, told apart by the
-// first bytes: anything that does not start like a saved scene is read as JSON. Throws
+// first bytes: anything that does not start like a saved scene is read as JSON. With
+// `matchKnots` every Tressor of a scene file has its sources prepared (app/match_knots.h);
+// a saved scene, which holds its sources as they were saved, is then refused. Throws
 // InputError naming the file.
-OpenedScene OpenSceneFile(const std::string& path);
+OpenedScene OpenSceneFile(const std::string& path, bool matchKnots = false);
 // The error's message on standard error; status 2.
 int ReportInputError(const InputError& e);
 

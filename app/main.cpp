@@ -69,6 +69,7 @@ int Main(int argc, char** argv) {
     c->add_option("--width", p.width, "pictures: the width in pixels")->check(CLI::Range(16, 16384));
   };
   pictureOptions(b, build.picture);
+  b->add_flag("--match-knots", build.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");
   std::string maxMemory;
   tressor::AddMaxMemoryOption(*b, maxMemory);
 
@@ -87,6 +88,7 @@ int Main(int argc, char** argv) {
           },
           "K/N", "shard"));
   pictureOptions(f, frames.picture);
+  f->add_flag("--match-knots", frames.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");
   tressor::AddMaxMemoryOption(*f, maxMemory);
 
   tressor::ReplayOptions replay;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/input_error.h"
+#include "app/match_knots.h"
 #include "app/object_report.h"
 #include "app/param_values.h"
 #include "app/svg/svg_import.h"
@@ -85,6 +86,25 @@ Matrix3 NodeTransform(const TransformDesc& t) {
   return m;
 }
 
+namespace {
+
+// The sources of every Tressor that asks for it, prepared for clean in-betweens before the
+// scene is made (app/match_knots.h). A source two such Tressors share is prepared by both,
+// the first one first.
+void PrepareSources(const SceneDesc& desc, const std::vector<Object*>& objects) {
+  std::map<std::string, Object*> byName;
+  for (size_t i = 0; i < desc.nodes.size(); ++i) byName[desc.nodes[i].name] = objects[i];
+  for (const TressorDesc& t : desc.tressors) {
+    if (!t.matchKnots) continue;
+    std::vector<BezierShape*> shapes;
+    for (const std::string& source : t.sources)
+      if (auto* spline = dynamic_cast<SplineShape*>(byName.at(source))) shapes.push_back(&spline->shape);
+    MatchKnots(shapes);
+  }
+}
+
+}  // namespace
+
 void BuildHostScene(const SceneDesc& desc) {
   LoadPlugin();
   // Build aside first: SVG files may fail, and the open scene must not change then.
@@ -95,6 +115,7 @@ void BuildHostScene(const SceneDesc& desc) {
     for (Object* o : objects) delete o;
     throw;
   }
+  PrepareSources(desc, objects);
 
   ResetCOREInterface();
   Interface& core = *GetCOREInterface();

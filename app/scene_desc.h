@@ -64,6 +64,7 @@ struct TressorDesc {
   std::optional<std::string> path;
   std::vector<ParamSetting> params;
   std::vector<std::vector<ParamSetting>> nodeSettings;
+  bool matchKnots = false;  // its sources prepared for clean in-betweens (app/match_knots.h)
 };
 
 struct SceneDesc {

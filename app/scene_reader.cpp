@@ -241,7 +241,7 @@ class Reader {
   }
 
   TressorDesc Tressor(const json& v, const std::string& at) const {
-    Keys(v, at, {"name", "transform", "sources", "path", "params", "nodeSettings"});
+    Keys(v, at, {"name", "transform", "sources", "path", "params", "nodeSettings", "matchKnots"});
     TressorDesc t;
     NameAndTransform(v, at, "Tressor", t);
     if (v.contains("sources")) {
@@ -249,6 +249,10 @@ class Reader {
       for (size_t i = 0; i < v["sources"].size(); ++i) t.sources.push_back(JsonString(v["sources"][i], at + "/sources/" + std::to_string(i)));
     }
     if (v.contains("path") && !v["path"].is_null()) t.path = JsonString(v["path"], at + "/path");
+    if (v.contains("matchKnots")) {
+      if (!v["matchKnots"].is_boolean()) Fail(at + "/matchKnots", "expected a boolean, found " + JsonKind(v["matchKnots"]));
+      t.matchKnots = v["matchKnots"].get<bool>();
+    }
     if (v.contains("params")) t.params = Params(v["params"], at + "/params", false);
     if (v.contains("nodeSettings")) {
       const json& ns = v["nodeSettings"];

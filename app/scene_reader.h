@@ -10,7 +10,7 @@
 //                      "knots": [ { "point": [..], "in": [..], "out": [..], "type": "bezier" } ] } ] } },
 //                { "name": "Logo", "svg": { "file": "logo.svg", "id": "outline", "scale": 1.0 } },
 //                { "name": "Box", "mesh": {} } ],
-//     "tressors": [ { "name": "Tressor01", "transform": { ... },
+//     "tressors": [ { "name": "Tressor01", "transform": { ... }, "matchKnots": false,
 //                     "sources": ["Star", "Logo"], "path": "Curve",
 //                     "params": { "Density": 20, "Curvature": { "keys": [[0, 1.0], [4800, 3.0]] } },
 //                     "nodeSettings": [ { "SizeX": 150, "shape_axis": 0 }, {} ] } ] }
@@ -27,6 +27,8 @@
 //   "second" for key times in frames or seconds instead (any number, taken to the nearest
 //   tick; "tick", the default, takes whole ticks). nodeSettings[k] holds per-node
 //   parameters of source k.
+// - "matchKnots": true prepares the Tressor's sources for clean in-betweens before the build
+//   (app/match_knots.h).
 // - Parameter values follow the rules of app/param_values.h: within the parameter's range,
 //   and a whole number that picks a choice (Orientation_Type, path_axis, Modulation_Type,
 //   PivotType, PivotPosition) one of its choices.

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -131,6 +132,36 @@ TEST_F(Program, FramesWritesOneFilePerFrameWithoutABarOffATerminal) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"scene_0000.json", "scene_0001.json", "scene_0002.json", "scene_0003.json"}));
   EXPECT_EQ(json::parse(Read(dir / "frames" / "scene_0003.json"))["time"], 600);
+}
+
+// --match-knots prepares the sources of a scene file: the key copies of both sources come
+// out with as many knots; a saved scene is refused, as it keeps its sources as saved.
+TEST_F(Program, MatchKnotsGivesTheSourcesOneKnotCountAndRefusesASavedScene) {
+  // The knot counts of the output's key copies (the copies with a negative order).
+  const auto keyKnots = [&](const std::string& file) {
+    const json object = json::parse(Read(dir / file))["objects"][0];
+    std::vector<size_t> counts;
+    for (const json& c : object["copies"])
+      if (c["order"].get<int>() < 0) counts.push_back(object["shape"]["splines"][c["copy"].get<size_t>()]["knots"].size());
+    return counts;
+  };
+  Write(dir / "mixed.json", R"({"format": "tressor-scene", "version": 1, "nodes": [
+    {"name": "Triangle", "shape": {"splines": [{"closed": true, "knots": [
+      {"point": [0, 0, 0]}, {"point": [10, 0, 0]}, {"point": [0, 10, 0]}]}]}},
+    {"name": "Heptagon", "transform": {"position": [100, 0, 0]}, "shape": {"splines": [{"closed": true, "knots": [
+      {"point": [10, 0, 0]}, {"point": [6, 8, 0]}, {"point": [-2, 10, 0]}, {"point": [-9, 4, 0]},
+      {"point": [-9, -4, 0]}, {"point": [-2, -10, 0]}, {"point": [6, -8, 0]}]}]}}],
+    "tressors": [{"name": "T", "sources": ["Triangle", "Heptagon"], "params": {"Density": 1000}}]})");
+  ASSERT_EQ(Tressor({"build", "mixed.json", "-o", "plain.json", "--save", "scene.trs"}).status, 0);
+  const Outcome r = Tressor({"build", "mixed.json", "-o", "matched.json", "--match-knots"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<size_t> plain = keyKnots("plain.json"), matched = keyKnots("matched.json");
+  ASSERT_GE(matched.size(), 2u);
+  EXPECT_NE(plain, matched);
+  for (size_t n : matched) EXPECT_EQ(n, *std::max_element(plain.begin(), plain.end()));
+  const Outcome saved = Tressor({"build", "scene.trs", "-o", "x.json", "--match-knots"});
+  EXPECT_EQ(saved.status, 2);
+  EXPECT_NE(saved.err.find("--match-knots takes a scene file (JSON)"), std::string::npos) << saved.err;
 }
 
 // N shards write exactly the files of one run between them, each file once; a shard that

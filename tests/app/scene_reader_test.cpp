@@ -108,6 +108,7 @@ TEST(SceneReader, BadScenesNameWhereAndWhat) {
       {Scene(Fields(R"({})", R"(["Star", "Box"])", "[{}, {}, {}]")), "/tressors/0/nodeSettings", "3 settings for 2 sources"},
       {Scene(Fields(R"({})", R"(["Star", "Box"])", R"([{"shape_axis": 3}])")), "/tressors/0/nodeSettings/0/shape_axis", "outside 0 .. 2"},
       {WithParams(R"({"Modulation_On": 1})"), "/tressors/0/params/Modulation_On", "expected a boolean"},
+      {Scene(Fields() + R"(, "matchKnots": "yes")"), "/tressors/0/matchKnots", "expected a boolean, found a string"},
       {WithParams(R"({"NodeList": 1})"), "/tressors/0/params/NodeList", "unknown parameter"},
       {Scene(Fields(), R"(, {"name": "D", "shape": {"splines": [{"knots": [{"point": [0, 0, 0]}, {"point": [1, 0, 0], "point": [2, 0, 0]}]}]}})"),
        "/nodes/3/shape/splines/0/knots/1/point", "the key \"point\" appears twice in one object"},
