@@ -53,6 +53,11 @@ install: build
 demo: build
 	@build/release/app/tressor demo -o out/demo.svg
 
+# The gallery's pictures, docs/gallery/NAME.svg, from the scenes examples/gallery/pictures.txt lists.
+.PHONY: docs
+docs: build
+	@bash tools/gallery.sh build/release/app/tressor
+
 # The libFuzzer targets, each run for FUZZ_SECONDS (not part of `make test`) on FUZZ_JOBS
 # workers. Seeds: the example scenes, the same scenes saved by the host, and the SVG path
 # corpus. Reports are symbolised with clang-19's symboliser; crashes land in build/fuzz/crashes.
