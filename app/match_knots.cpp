@@ -31,25 +31,53 @@ void MakeExplicit(Spline3D& s) {
   for (int i = 0; i < n; ++i) s.SetKnot(i, knots[static_cast<size_t>(i)]);
 }
 
+// Whether the segment is drawn as a straight line: its handles on the chord, between its
+// ends (or on them).
+bool Straight(const BezierSegment& b) {
+  const Point3 d = b.p3 - b.p0;
+  const float len2 = DotProd(d, d);
+  if (!(len2 > 0.0f)) return b.p1 == b.p0 && b.p2 == b.p0;
+  for (const Point3* h : {&b.p1, &b.p2}) {
+    const Point3 e = *h - b.p0;
+    const float along = DotProd(e, d) / len2;
+    if (along < 0.0f || along > 1.0f || (e - d * along).LengthSquared() > 1e-10f * len2) return false;
+  }
+  return true;
+}
+
+// Splits the longest segment until the spline has `count` knots. A straight segment is cut
+// at the middle of its chord into two straight ones whose knots are corners (their handles
+// on their points): the same line, with no handle to bend an in-between.
+void Split(Spline3D& s, std::vector<double>& lengths, int seg) {
+  const BezierSegment b = s.GetSegment(seg);
+  const int next = seg + 1 < s.KnotCount() ? seg + 1 : 0;
+  if (Straight(b)) {
+    const Point3 m = Mid(b.p0, b.p3);
+    s.SetOutVec(seg, b.p0);
+    s.SetInVec(next, b.p3);
+    s.AddKnot(SplineKnot(KTYPE_BEZIER_CORNER, LTYPE_CURVE, m, m, m), seg + 1);
+    lengths[static_cast<size_t>(seg)] = (m - b.p0).Length();
+    lengths.insert(lengths.begin() + seg + 1, (b.p3 - m).Length());
+    return;
+  }
+  const Point3 p01 = Mid(b.p0, b.p1), p12 = Mid(b.p1, b.p2), p23 = Mid(b.p2, b.p3);
+  const Point3 p012 = Mid(p01, p12), p123 = Mid(p12, p23), m = Mid(p012, p123);
+  s.SetOutVec(seg, p01);
+  s.SetInVec(next, p23);
+  s.AddKnot(SplineKnot(KTYPE_BEZIER_CORNER, LTYPE_CURVE, m, p012, p123), seg + 1);
+  const BezierSegment first{b.p0, p01, p012, m}, second{m, p123, p23, b.p3};
+  lengths[static_cast<size_t>(seg)] = ArcLengthTable(first).Length();
+  lengths.insert(lengths.begin() + seg + 1, ArcLengthTable(second).Length());
+}
+
 // Splits the longest segment until the spline has `count` knots.
 void Refine(Spline3D& s, int count) {
   if (s.KnotCount() >= count || s.Segments() == 0) return;
   MakeExplicit(s);
   std::vector<double> lengths;
   for (int i = 0; i < s.Segments(); ++i) lengths.push_back(ArcLengthTable(s.GetSegment(i)).Length());
-  while (s.KnotCount() < count) {
-    const int seg = static_cast<int>(std::max_element(lengths.begin(), lengths.end()) - lengths.begin());
-    const BezierSegment b = s.GetSegment(seg);
-    const Point3 p01 = Mid(b.p0, b.p1), p12 = Mid(b.p1, b.p2), p23 = Mid(b.p2, b.p3);
-    const Point3 p012 = Mid(p01, p12), p123 = Mid(p12, p23), m = Mid(p012, p123);
-    const int next = seg + 1 < s.KnotCount() ? seg + 1 : 0;
-    s.SetOutVec(seg, p01);
-    s.SetInVec(next, p23);
-    s.AddKnot(SplineKnot(KTYPE_BEZIER_CORNER, LTYPE_CURVE, m, p012, p123), seg + 1);
-    const BezierSegment first{b.p0, p01, p012, m}, second{m, p123, p23, b.p3};
-    lengths[static_cast<size_t>(seg)] = ArcLengthTable(first).Length();
-    lengths.insert(lengths.begin() + seg + 1, ArcLengthTable(second).Length());
-  }
+  while (s.KnotCount() < count)
+    Split(s, lengths, static_cast<int>(std::max_element(lengths.begin(), lengths.end()) - lengths.begin()));
 }
 
 Point3 Centroid(const Spline3D& s) {

@@ -7,8 +7,10 @@
 // only how it is cut into knots:
 // - spline p of every source is refined to the largest knot count among the sources'
 //   splines p, each new knot inserted by exact subdivision (de Casteljau at the middle of the
-//   Bezier parameter) of the segment that is longest by arc length; every knot becomes a
-//   Bezier corner with its handles where they were drawn (auto and line knots included);
+//   Bezier parameter) of the segment that is longest by arc length, a straight segment at
+//   the middle of its chord into two straight ones with their handles on their knots; every
+//   knot becomes a Bezier corner with its handles where they were drawn (auto and line
+//   knots included);
 // - then each closed spline takes the start knot and direction that best match the same
 //   spline of the source before it (least sum of squared distances between paired knots,
 //   each spline about its centroid); a tie keeps the spline as it was.

@@ -109,6 +109,22 @@ TEST(MatchKnots, TheShapesStayAndTheirKnotCountsMatch) {
   }
 }
 
+// A polygon stays a polygon: its new knots cut its edges at their middles, with every handle
+// on its knot, so no in-between bends where the polygon is straight.
+TEST(MatchKnots, StraightEdgesAreCutIntoStraightEdges) {
+  auto square = Polygon({{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}}, true);
+  auto circle = Circle(8, 16, false);
+  MatchKnots({square.get(), circle.get()});
+  const Spline3D& s = *square->GetSpline(0);
+  ASSERT_EQ(s.KnotCount(), 8);
+  for (int i = 0; i < 8; ++i) {
+    const SplineKnot& k = s.KnotRef(i);
+    EXPECT_TRUE(k.InVec() == k.Knot() && k.OutVec() == k.Knot()) << "knot " << i;
+    // Corners and edge middles alternate: every coordinate is 0 or 20 away from the centre.
+    EXPECT_TRUE(std::fabs(k.Knot().x) == 0.0f || std::fabs(k.Knot().x) == 20.0f) << i;
+  }
+}
+
 TEST(MatchKnots, ClosedSplinesTakeTheStartAndDirectionOfTheSourceBefore) {
   // A counter-clockwise circle, then a clockwise one starting a quarter turn on.
   auto a = Circle(8, 10, false), b = Circle(8, 20, true, 1.5707963f);
