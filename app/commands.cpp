@@ -334,6 +334,8 @@ int RunDemo(const std::string& output) {
   if (!format) return Refuse(UnknownOutputFormat(path, false));
   try {
     SceneDesc scene = ReadSceneJson(kDemoScene, "demo");
+    // The demo shows the clean blend: its sources' knots matched, as --match-knots does.
+    for (TressorDesc& t : scene.tressors) t.matchKnots = true;
     BuildHostScene(scene);
     const BuildResult result = EvaluateScene(scene.time);
     if (ReportBuild(result, "demo")) return 2;
