@@ -45,7 +45,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo SCENE="$scene" FROM="$from" TO="$to" SHARDS="$shards" FORMAT="$format" \
+  exec sudo env SCENE="$scene" FROM="$from" TO="$to" SHARDS="$shards" FORMAT="$format" \
     WAIT_SECONDS="$wait_seconds" KEEP="${KEEP:-}" bash "$0" "$program"
 fi
 
