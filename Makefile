@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all deps browser-deps build build-all build-asan test test-release test-asan bench demo install fuzz clean
+.PHONY: all deps browser-deps build build-all build-asan test test-release test-asan bench demo install fuzz test-cluster clean
 
 all: build
 
@@ -43,6 +43,11 @@ test: test-release test-asan
 
 bench: build-all
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The frames job array on a one-node Slurm cluster of this machine, against one local run
+# (not part of `make test`; installs slurm-wlm and munge when missing).
+test-cluster: build
+	@bash tools/test-cluster.sh build/release/app/tressor
 
 # The program to PREFIX/bin and its manual page to PREFIX/share/man/man1.
 PREFIX ?= /usr/local
