@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <pugixml.hpp>
 #include <unordered_map>
 #include <unordered_set>
@@ -455,6 +456,13 @@ class Importer {
         continue;
       }
       if (kind != Kind::kContainer && kind != Kind::kNestedSvg) {
+        if (f.uses > 0) {
+          const char* data = kind == Kind::kPath ? "d" : "points";
+          copiedBytes_ += std::strlen(f.node.attribute(data).value());
+          if (copiedBytes_ > kMaxUseCopyBytes)
+            return Fail(fmt::format("{}: its copy and the uses inside it repeat more than {} bytes of path data and points",
+                                    Where(copies_[0].use), kMaxUseCopyBytes));
+        }
         const size_t before = splines_.size();
         if (!Shape(f.node, kind, ctm, f.vp)) {
           splines_.resize(before);
@@ -602,6 +610,7 @@ class Importer {
   std::vector<Copy> copies_;                       // the uses around the element being read, outermost first
   std::unordered_set<const void*> drawing_;        // the elements they draw
   size_t copiedElements_ = 0;                      // elements read inside use copies
+  size_t copiedBytes_ = 0;                         // and the bytes of their d and points
 };
 
 }  // namespace

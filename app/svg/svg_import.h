@@ -47,8 +47,9 @@
 // - A use whose copy would hold the use again (it names itself or an element around it,
 //   directly or through other uses) is an error naming the use.
 // - The copies of all uses together, nested ones multiplied out, may hold kMaxUseCopies
-//   elements (every element counts, containers too); one more is an error naming the
-//   outermost use, so that a small file cannot ask for billions of shapes.
+//   elements (every element counts, containers too) and kMaxUseCopyBytes bytes of path data
+//   and points; more is an error naming the outermost use, so that a small file cannot ask
+//   for billions of shapes or knots.
 // - With `id` naming an element inside a symbol, it is read under its ancestors' transforms
 //   (the symbol's too) in the symbol's user units: the symbol's viewBox maps nothing then.
 //   With `id` naming a use, its copy is imported.
@@ -74,8 +75,10 @@ struct SvgOptions {
   float scale = 1.0f;  // scene units per SVG user unit; must be finite and non-zero
 };
 
-// The most elements that the copies of uses hold together in one import.
+// The most elements, and bytes of "d" and "points", that the copies of uses hold together
+// in one import.
 inline constexpr size_t kMaxUseCopies = 100000;
+inline constexpr size_t kMaxUseCopyBytes = size_t{16} << 20;
 
 bool ImportSvgText(std::string_view xml, const SvgOptions& options, BezierShape& out, std::string* error,
                    SkippedElements* skipped = nullptr);

@@ -20,6 +20,7 @@ using svgtest::S;
 using svgtest::UnitLine;
 using tressor::svg::ImportSvgText;
 using tressor::svg::kMaxUseCopies;
+using tressor::svg::kMaxUseCopyBytes;
 using tressor::svg::SkippedElements;
 using tressor::svg::SvgOptions;
 
@@ -183,6 +184,10 @@ TEST(SvgUse, BrokenReferencesCyclesAndBlowUpsAreErrors) {
     bomb += "<g id=\"l" + std::to_string(level) + "\">" + Times(10, "<use href=\"#l" + std::to_string(level - 1) + "\"/>") + "</g>";
   bomb += "</defs>\n<use id=\"top\" href=\"#l10\"/>";
   const std::string repeat = ": its copy and the uses inside it repeat more than " + std::to_string(kMaxUseCopies) + " elements";
+  // Path data of 1 MiB (mostly spaces) used 17 times: few elements, but more path data to
+  // read than the limit allows.
+  const std::string d = "M0 0" + std::string((1 << 20) - 6, ' ') + "h1";
+  const std::string big = Doc("<defs><path id=\"big\" d=\"" + d + "\"/></defs>\n" + Times(17, "<use href=\"#big\"/>"));
   struct Case {
     std::string xml;
     std::string error;
@@ -202,8 +207,15 @@ TEST(SvgUse, BrokenReferencesCyclesAndBlowUpsAreErrors) {
       {Doc("<defs><g id=\"a\"><use href=\"#b\"/></g>\n<g id=\"b\"><use id=\"back\" href=\"#a\"/></g></defs><use href=\"#a\"/>"),
        "element <use id=\"back\"> (line 2): href \"#a\" names this use or an element around it, so its copy would never end"},
       {Doc(bomb), "element <use id=\"top\"> (line 2)" + repeat},
+      {big, "element <use> (line 2): its copy and the uses inside it repeat more than " + std::to_string(kMaxUseCopyBytes) +
+                " bytes of path data and points"},
   };
   for (const Case& c : cases) EXPECT_EQ(ImportError(c.xml), c.error) << c.xml;
+  // At the limit of path data it is read.
+  BezierShape shape;
+  ASSERT_TRUE(
+      ImportSvgText(Doc("<defs><path id=\"big\" d=\"" + d + "\"/></defs>" + Times(16, "<use href=\"#big\"/>")), {}, shape, nullptr));
+  EXPECT_EQ(shape.SplineCount(), 16);
   // A cycle inside the element named by id, and a blow-up named by id.
   SvgOptions options;
   options.id = "g";
