@@ -24,11 +24,6 @@ bool SkippedElements::Add(std::string_view localName) {
   return true;
 }
 
-size_t SkippedElements::Count(std::string_view localName) const {
-  const size_t i = IndexOf(localName);
-  return i == kNames.size() ? 0 : counts_[i];
-}
-
 std::string SkippedElements::Sentence() const {
   if (total_ == 0) return {};
   std::vector<std::string> parts;

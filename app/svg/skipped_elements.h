@@ -21,15 +21,12 @@ class SkippedElements {
   // kNames; false, counting nothing, for any other name.
   bool Add(std::string_view localName);
 
-  size_t Count(std::string_view localName) const;
   bool Empty() const { return total_ == 0; }
 
   // "1 <text> element is not imported", "3 <text> elements are not imported",
   // "3 <text> and 1 <image> elements are not imported",
   // "2 <text>, 1 <image> and 1 <video> elements are not imported"; empty when none.
   std::string Sentence() const;
-
-  bool operator==(const SkippedElements&) const = default;
 
  private:
   std::array<size_t, kNames.size()> counts_{};

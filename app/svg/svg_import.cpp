@@ -607,10 +607,10 @@ class Importer {
   SkippedElements skipped_;
   std::unordered_map<std::string_view, pugi::xml_node> ids_;  // the first element of each id
   bool idsRead_ = false;
-  std::vector<Copy> copies_;                       // the uses around the element being read, outermost first
-  std::unordered_set<const void*> drawing_;        // the elements they draw
-  size_t copiedElements_ = 0;                      // elements read inside use copies
-  size_t copiedBytes_ = 0;                         // and the bytes of their d and points
+  std::vector<Copy> copies_;                 // the uses around the element being read, outermost first
+  std::unordered_set<const void*> drawing_;  // the elements they draw
+  size_t copiedElements_ = 0;                // elements read inside use copies
+  size_t copiedBytes_ = 0;                   // and the bytes of their d and points
 };
 
 }  // namespace
