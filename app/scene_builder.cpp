@@ -1,9 +1,13 @@
 #include "app/scene_builder.h"
 
+#include <algorithm>
 #include <cassert>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "app/input_error.h"
 #include "app/match_knots.h"
@@ -28,7 +32,9 @@ namespace {
 
 WStr Wide(const std::string& s) { return WStr(WideFromUtf8(s)); }
 
-Object* MakeObject(const NodeDesc& n, const std::string& folder) {
+// The object of a node. An SVG source whose elements are not all imported adds the line
+// that says so to `warnings`.
+Object* MakeObject(const NodeDesc& n, const std::string& folder, std::vector<std::string>& warnings) {
   if (n.kind == NodeDesc::Mesh) return new MeshObject();
   auto* shape = new SplineShape();
   if (n.kind == NodeDesc::Shape) {
@@ -48,7 +54,8 @@ Object* MakeObject(const NodeDesc& n, const std::string& folder) {
   options.id = n.svgId;
   options.scale = n.svgScale;
   std::string error;
-  if (!svg::ImportSvgFile(file.string(), options, shape->shape, &error)) {
+  svg::SkippedElements skipped;
+  if (!svg::ImportSvgFile(file.string(), options, shape->shape, &error, &skipped)) {
     delete shape;
     // The importer's message is "FILE: WHERE: WHAT"; a file that cannot be read has no WHERE
     // inside it, so the scene's pointer to the node stands there.
@@ -58,6 +65,12 @@ Object* MakeObject(const NodeDesc& n, const std::string& folder) {
     if (error.rfind("cannot ", 0) == 0 || split == std::string::npos)
       throw InputError(file.string(), n.pointer + "/svg/file", error);
     throw InputError(file.string(), error.substr(0, split), error.substr(split + 2));
+  }
+  if (!skipped.Empty()) {
+    // "tressor: FILE: warning: ...", or "tressor: FILE: #ID: warning: ..." for one element of it.
+    const std::string where = n.svgId.empty() ? "" : "#" + n.svgId + ": ";
+    const std::string line = "tressor: " + file.string() + ": " + where + "warning: " + skipped.Sentence();
+    if (std::find(warnings.begin(), warnings.end(), line) == warnings.end()) warnings.push_back(line);
   }
   return shape;
 }
@@ -109,12 +122,14 @@ void BuildHostScene(const SceneDesc& desc) {
   LoadPlugin();
   // Build aside first: SVG files may fail, and the open scene must not change then.
   std::vector<Object*> objects;
+  std::vector<std::string> warnings;
   try {
-    for (const NodeDesc& n : desc.nodes) objects.push_back(MakeObject(n, desc.folder));
+    for (const NodeDesc& n : desc.nodes) objects.push_back(MakeObject(n, desc.folder, warnings));
   } catch (...) {
     for (Object* o : objects) delete o;
     throw;
   }
+  for (const std::string& w : warnings) std::cerr << w << "\n";
   PrepareSources(desc, objects);
 
   ResetCOREInterface();

@@ -18,7 +18,10 @@ namespace tressor {
 void LoadPlugin();
 
 // Replaces the host's scene with the one described. Throws InputError (an SVG that cannot
-// be read, names the SVG file).
+// be read, names the SVG file). An SVG source holding elements that draw but are not
+// imported (text, images ...) gets one line on standard error, once however many nodes
+// import it: "tressor: FILE: warning: 3 <text> and 1 <image> elements are not imported"
+// ("tressor: FILE: #ID: warning: ..." when the node imports the element with that id).
 void BuildHostScene(const SceneDesc& scene);
 
 // The Tressor objects of the host's scene, in node order.

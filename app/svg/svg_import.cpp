@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <pugixml.hpp>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/svg/number.h"
@@ -21,7 +24,7 @@ using detail::NumberStatus;
 constexpr double kKappa = 0.55228474983079339840;  // 4/3 (sqrt 2 - 1): quarter circle handles
 constexpr const char* kSvgNamespace = "http://www.w3.org/2000/svg";
 
-enum class Kind { kSkip, kContainer, kNestedSvg, kPath, kRect, kCircle, kEllipse, kLine, kPolyline, kPolygon };
+enum class Kind { kSkip, kContainer, kNestedSvg, kUse, kPath, kRect, kCircle, kEllipse, kLine, kPolyline, kPolygon };
 
 // The size that percentages refer to.
 struct Viewport {
@@ -31,15 +34,22 @@ struct Viewport {
 
 enum class Axis { kX, kY, kOther };
 
+// A use's width and height, which replace those of the svg or symbol it draws.
+struct UseSize {
+  double w = 0.0, h = 0.0;
+  bool hasW = false, hasH = false;
+};
+
 class Importer {
  public:
   Importer(std::string_view xml, const SvgOptions& options) : xml_(xml), options_(options) {}
 
-  bool Run(BezierShape& out, std::string* error) {
+  bool Run(BezierShape& out, std::string* error, SkippedElements* skipped) {
     if (!Import()) {
       if (error) *error = std::move(failure_);
       return false;
     }
+    if (skipped) *skipped = skipped_;
     out.NewShape();
     for (Spline3D& s : splines_) out.AddSpline(new Spline3D(std::move(s)));
     out.UpdateSels();
@@ -80,7 +90,8 @@ class Importer {
     return {};
   }
 
-  Kind KindOf(pugi::xml_node n, bool named) const {
+  // `named`: the element asked for by id; `instanced`: the element a use draws.
+  Kind KindOf(pugi::xml_node n, bool named, bool instanced) const {
     const std::string_view name = LocalName(n);
     if (name == "path") return Kind::kPath;
     if (name == "g" || name == "a") return Kind::kContainer;
@@ -91,6 +102,9 @@ class Importer {
     if (name == "line") return Kind::kLine;
     if (name == "polyline") return Kind::kPolyline;
     if (name == "polygon") return Kind::kPolygon;
+    if (name == "use") return Kind::kUse;
+    // A symbol draws only through a use, as a nested svg would.
+    if (instanced && name == "symbol") return Kind::kNestedSvg;
     // Never drawn by themselves, but imported when asked for by id.
     if (named && (name == "defs" || name == "symbol" || name == "clipPath" || name == "mask")) return Kind::kContainer;
     return Kind::kSkip;
@@ -198,16 +212,27 @@ class Importer {
     return true;
   }
 
-  // What a nested svg does to its content: `child` maps it into the parent's user space
-  // (`ctm` being the element's own), `childVp` is its viewport; `draw` false when its size is 0.
-  bool NestedSvg(pugi::xml_node n, const Affine& ctm, const Viewport& vp, Affine& child, Viewport& childVp, bool& draw) {
+  // What a nested svg (or a symbol a use draws) does to its content: `child` maps it into
+  // the parent's user space (`ctm` being the element's own), `childVp` is its viewport; `draw`
+  // false when its size is 0. `use` gives the width and height of the use that draws it.
+  bool NestedSvg(pugi::xml_node n, const Affine& ctm, const Viewport& vp, const UseSize& use, Affine& child,
+                 Viewport& childVp, bool& draw) {
     double x = 0.0, y = 0.0, w = vp.w, h = vp.h;
     bool hasW = false, hasH = false;
     if (!Length(n, "x", Axis::kX, vp, x) || !Length(n, "y", Axis::kY, vp, y) ||
         !Size(n, "width", Axis::kX, vp, w, &hasW) || !Size(n, "height", Axis::kY, vp, h, &hasH))
       return false;
+    if (use.hasW) {
+      w = use.w;
+      hasW = true;
+    }
+    if (use.hasH) {
+      h = use.h;
+      hasH = true;
+    }
     const bool sized = (hasW || vp.known) && (hasH || vp.known);
-    draw = !(sized && (w == 0.0 || h == 0.0));
+    // A zero width or height draws nothing, whether or not the other one is known.
+    draw = !((hasW || vp.known) && w == 0.0) && !((hasH || vp.known) && h == 0.0);
     if (!draw) return true;
     double vb[4];
     bool hasViewBox = false;
@@ -385,26 +410,59 @@ class Importer {
     return ok;
   }
 
+  // An element to import, under the map and viewport its parent gives.
+  struct Frame {
+    pugi::xml_node node;
+    Affine ctm;  // the parent's content map
+    Viewport vp;
+    size_t uses = 0;         // how many use copies hold it
+    bool instanced = false;  // the element a use draws, with the use's size
+    UseSize useSize;
+  };
+
+  // A use being drawn, and the element it draws.
+  struct Copy {
+    pugi::xml_node use, target;
+  };
+
   // Imports `start` (under the map and viewport its parent gives) and what it holds, in
-  // document order, with an explicit stack.
+  // document order, with an explicit stack. A use pushes the element it refers to, so its
+  // copy is read where the use stands; `copies_` holds the uses around the element being read.
   bool Walk(pugi::xml_node start, const Affine& parentCtm, const Viewport& parentVp, bool named) {
-    struct Frame {
-      pugi::xml_node node;
-      Affine ctm;  // the parent's content map
-      Viewport vp;
-    };
-    std::vector<Frame> stack{{start, parentCtm, parentVp}};
+    std::vector<Frame> stack{{start, parentCtm, parentVp, 0, false, UseSize{}}};
     while (!stack.empty()) {
       const Frame f = stack.back();
       stack.pop_back();
-      const Kind kind = KindOf(f.node, named && f.node == start);
-      if (kind == Kind::kSkip) continue;
+      // The copies that held the frames read before this one and do not hold it are done.
+      while (copies_.size() > f.uses) {
+        drawing_.erase(copies_.back().target.internal_object());
+        copies_.pop_back();
+      }
+      if (f.uses > 0 && ++copiedElements_ > kMaxUseCopies)
+        return Fail(fmt::format("{}: its copy and the uses inside it repeat more than {} elements", Where(copies_[0].use),
+                                kMaxUseCopies));
+      const Kind kind = KindOf(f.node, named && f.uses == 0 && f.node == start, f.instanced);
+      if (kind == Kind::kSkip) {
+        skipped_.Add(LocalName(f.node));
+        continue;
+      }
       Affine own;
       bool singular = false;
       if (!OwnTransform(f.node, own, singular)) return false;
       if (singular) continue;
       const Affine ctm = own.Then(f.ctm);
+      if (kind == Kind::kUse) {
+        if (!Use(f, ctm, stack)) return false;
+        continue;
+      }
       if (kind != Kind::kContainer && kind != Kind::kNestedSvg) {
+        if (f.uses > 0) {
+          const char* data = kind == Kind::kPath ? "d" : "points";
+          copiedBytes_ += std::strlen(f.node.attribute(data).value());
+          if (copiedBytes_ > kMaxUseCopyBytes)
+            return Fail(fmt::format("{}: its copy and the uses inside it repeat more than {} bytes of path data and points",
+                                    Where(copies_[0].use), kMaxUseCopyBytes));
+        }
         const size_t before = splines_.size();
         if (!Shape(f.node, kind, ctm, f.vp)) {
           splines_.resize(before);
@@ -415,28 +473,70 @@ class Importer {
       Affine child = ctm;
       Viewport childVp = f.vp;
       bool draw = true;
-      if (kind == Kind::kNestedSvg && !NestedSvg(f.node, ctm, f.vp, child, childVp, draw)) return false;
+      if (kind == Kind::kNestedSvg && !NestedSvg(f.node, ctm, f.vp, f.useSize, child, childVp, draw)) return false;
       if (!draw) continue;
       for (pugi::xml_node c = f.node.last_child(); c; c = c.previous_sibling())
-        if (c.type() == pugi::node_element) stack.push_back({c, child, childVp});
+        if (c.type() == pugi::node_element) stack.push_back({c, child, childVp, f.uses, false, UseSize{}});
     }
     return true;
   }
 
+  // A use (its own transform in `ctm`): pushes the element it refers to, moved by x, y.
+  bool Use(const Frame& f, const Affine& ctm, std::vector<Frame>& stack) {
+    pugi::xml_node target;
+    if (!UseTarget(f.node, target)) return false;
+    if (!target) return true;
+    if (drawing_.count(target.internal_object()) != 0)
+      return Fail(fmt::format("{}: href \"#{}\" names this use or an element around it, so its copy would never end",
+                              Where(f.node), target.attribute("id").value()));
+    double x = 0.0, y = 0.0;
+    UseSize size;
+    if (!Length(f.node, "x", Axis::kX, f.vp, x) || !Length(f.node, "y", Axis::kY, f.vp, y) ||
+        !Size(f.node, "width", Axis::kX, f.vp, size.w, &size.hasW) ||
+        !Size(f.node, "height", Axis::kY, f.vp, size.h, &size.hasH))
+      return false;
+    copies_.push_back({f.node, target});
+    drawing_.insert(target.internal_object());
+    const Affine moved{1.0, 0.0, 0.0, 1.0, x, y};
+    stack.push_back({target, moved.Then(ctm), f.vp, f.uses + 1, true, size});
+    return true;
+  }
+
+  // The element named by a use's href (or xlink:href) "#id"; none when it names nothing.
+  bool UseTarget(pugi::xml_node use, pugi::xml_node& target) {
+    pugi::xml_attribute a = use.attribute("href");
+    if (!a) a = use.attribute("xlink:href");
+    std::string_view ref = a.value();
+    while (!ref.empty() && detail::IsWsp(ref.front())) ref.remove_prefix(1);
+    while (!ref.empty() && detail::IsWsp(ref.back())) ref.remove_suffix(1);
+    target = {};
+    if (ref.empty()) return true;
+    if (ref.front() != '#')
+      return Fail(fmt::format("{}: href \"{}\" is not a reference to an element of this file (\"#id\")", Where(use), ref));
+    target = ElementById(ref.substr(1));
+    if (!target) return Fail(fmt::format("{}: href \"{}\": no element with id \"{}\"", Where(use), ref, ref.substr(1)));
+    return true;
+  }
+
   // The first element with the id, in document order.
-  pugi::xml_node FindId(const std::string& id) const {
-    pugi::xml_node n = root_;
-    while (n) {
-      if (n.type() == pugi::node_element && id == n.attribute("id").value()) return n;
-      if (pugi::xml_node c = n.first_child()) {
-        n = c;
-        continue;
+  pugi::xml_node ElementById(std::string_view id) {
+    if (!idsRead_) {
+      idsRead_ = true;
+      pugi::xml_node n = root_;
+      while (n) {
+        if (n.type() == pugi::node_element)
+          if (pugi::xml_attribute a = n.attribute("id")) ids_.emplace(a.value(), n);
+        if (pugi::xml_node c = n.first_child()) {
+          n = c;
+          continue;
+        }
+        while (n && n != root_ && !n.next_sibling()) n = n.parent();
+        if (!n || n == root_) break;
+        n = n.next_sibling();
       }
-      while (n && n != root_ && !n.next_sibling()) n = n.parent();
-      if (!n || n == root_) break;
-      n = n.next_sibling();
     }
-    return {};
+    const auto it = ids_.find(id);
+    return it == ids_.end() ? pugi::xml_node() : it->second;
   }
 
   // The map and viewport that the ancestors of `target` give to their content.
@@ -456,7 +556,7 @@ class Importer {
       ctm = elementCtm;
       if (*it != root_ && LocalName(*it) == "svg") {
         const Viewport outer = vp;
-        if (!NestedSvg(*it, elementCtm, outer, ctm, vp, draw)) return false;
+        if (!NestedSvg(*it, elementCtm, outer, UseSize{}, ctm, vp, draw)) return false;
         if (!draw) return true;
       }
     }
@@ -488,7 +588,7 @@ class Importer {
       if (splines_.empty()) return Fail("the file holds no shapes");
       return true;
     }
-    pugi::xml_node target = FindId(options_.id);
+    pugi::xml_node target = ElementById(options_.id);
     if (!target) return Fail(fmt::format("no element with id \"{}\"", options_.id));
     bool draw = true;
     if (!AncestorFrame(target, ctm, vp, draw)) return false;
@@ -504,21 +604,30 @@ class Importer {
   std::string prefix_;  // "svg:" when the file names SVG elements with a prefix
   std::vector<Spline3D> splines_;
   std::string failure_;
+  SkippedElements skipped_;
+  std::unordered_map<std::string_view, pugi::xml_node> ids_;  // the first element of each id
+  bool idsRead_ = false;
+  std::vector<Copy> copies_;                 // the uses around the element being read, outermost first
+  std::unordered_set<const void*> drawing_;  // the elements they draw
+  size_t copiedElements_ = 0;                // elements read inside use copies
+  size_t copiedBytes_ = 0;                   // and the bytes of their d and points
 };
 
 }  // namespace
 
-bool ImportSvgText(std::string_view xml, const SvgOptions& options, BezierShape& out, std::string* error) {
-  return Importer(xml, options).Run(out, error);
+bool ImportSvgText(std::string_view xml, const SvgOptions& options, BezierShape& out, std::string* error,
+                   SkippedElements* skipped) {
+  return Importer(xml, options).Run(out, error, skipped);
 }
 
-bool ImportSvgFile(const std::string& path, const SvgOptions& options, BezierShape& out, std::string* error) {
+bool ImportSvgFile(const std::string& path, const SvgOptions& options, BezierShape& out, std::string* error,
+                   SkippedElements* skipped) {
   std::string text, why;
   if (!ReadInputFile(path, text, &why)) {
     if (error) *error = path + ": " + why;
     return false;
   }
-  if (ImportSvgText(text, options, out, error)) return true;
+  if (ImportSvgText(text, options, out, error, skipped)) return true;
   if (error) *error = path + ": " + *error;
   return false;
 }

@@ -194,6 +194,41 @@ TEST_F(ProgramFiles, HostileTargetsAndInputs) {
   }
 }
 
+TEST_F(ProgramFiles, SvgElementsLeftOutAreToldOncePerFile) {
+  // Art with labels: a symbol drawn twice, two texts and an image. Two nodes import the whole
+  // file and one imports a group of it.
+  Put(dir / "art.svg", R"(<svg xmlns="http://www.w3.org/2000/svg">
+  <defs><symbol id="dot" viewBox="0 0 2 2"><circle cx="1" cy="1" r="1"/></symbol></defs>
+  <use href="#dot" width="10" height="10"/><use href="#dot" x="20" width="10" height="10"/>
+  <text>label</text><g id="tagged"><text>tag</text><rect width="5" height="5"/></g><image href="photo.png"/>
+</svg>)");
+  Put(dir / "labels.json", R"({"format": "tressor-scene", "version": 1,
+  "nodes": [
+    {"name": "A", "svg": {"file": "art.svg"}},
+    {"name": "B", "svg": {"file": "art.svg"}, "transform": {"position": [100, 0, 0]}},
+    {"name": "C", "svg": {"file": "art.svg", "id": "tagged"}, "transform": {"position": [200, 0, 0]}}
+  ],
+  "tressors": [{"name": "T", "sources": ["A", "B", "C"]}]})");
+  const std::string told =
+      "tressor: art.svg: warning: 2 <text> and 1 <image> elements are not imported\n"
+      "tressor: art.svg: #tagged: warning: 1 <text> element is not imported\n";
+  const apptest::Outcome built = apptest::RunTressor(dir, {"build", "labels.json", "-o", "out.json"});
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err, told);
+  EXPECT_TRUE(IsResult(apptest::ReadWhole(dir / "out.json")));
+  // Frames open the scene once: the same lines, once.
+  const apptest::Outcome frames = apptest::RunTressor(dir, {"frames", "labels.json", "--from", "0", "--to", "2", "--out-dir", "f"});
+  EXPECT_EQ(frames.status, 0) << frames.err;
+  EXPECT_EQ(frames.err.rfind(told, 0), 0u) << frames.err;
+  EXPECT_EQ(frames.err.find("warning", told.size()), std::string::npos) << frames.err;
+  // A broken reference fails the build, naming the file and the use.
+  Put(dir / "art.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<use href=\"#gone\"/></svg>");
+  const apptest::Outcome broken = apptest::RunTressor(dir, {"build", "labels.json", "-o", "broken.json"});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_EQ(broken.err, "tressor: art.svg: element <use> (line 2): href \"#gone\": no element with id \"gone\"\n");
+  EXPECT_FALSE(fs::exists(dir / "broken.json"));
+}
+
 TEST_F(ProgramFiles, CommandLineNumbersAndCommands) {
   struct Line {
     Strings args;

@@ -15,43 +15,22 @@
 #include "svg_test_util.h"
 
 using svgtest::Bez;
+using svgtest::Doc;
 using svgtest::End;
+using svgtest::ExpectImport;
+using svgtest::ImportError;
 using svgtest::K;
 using svgtest::kKappa;
 using svgtest::Line;
 using svgtest::S;
 using svgtest::SplineIs;
+using svgtest::UnitLine;
+using svgtest::kUnitLine;
 using tressor::svg::ImportSvgFile;
 using tressor::svg::ImportSvgText;
 using tressor::svg::SvgOptions;
 
 namespace {
-
-// A document holding `body`.
-std::string Doc(const std::string& body, const std::string& rootAttributes = "") {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\"" + rootAttributes + ">" + body + "</svg>";
-}
-
-void ExpectImport(const std::string& xml, const std::vector<S>& expected, float eps, const SvgOptions& options = {}) {
-  BezierShape shape;
-  std::string error;
-  ASSERT_TRUE(ImportSvgText(xml, options, shape, &error)) << xml << "\n" << error;
-  ASSERT_EQ(shape.SplineCount(), static_cast<int>(expected.size())) << xml;
-  for (int i = 0; i < shape.SplineCount(); ++i)
-    EXPECT_TRUE(SplineIs(*shape.GetSpline(i), expected[static_cast<size_t>(i)], eps)) << xml << "\nspline " << i;
-}
-
-std::string ImportError(const std::string& xml, const SvgOptions& options = {}) {
-  BezierShape shape;
-  std::string error;
-  EXPECT_FALSE(ImportSvgText(xml, options, shape, &error)) << xml;
-  return error;
-}
-
-// The knots of a line from (1, 0) to (0, 1) in user units after `m` and the y flip: the
-// images of the unit vectors plus the translation, so they show the whole map.
-std::vector<S> UnitLine(float ax, float ay, float cx, float cy) { return {{false, {Line(ax, -ay), End(cx, -cy)}}}; }
-const char* const kUnitLine = "<path d=\"M1 0 L0 1\"/>";
 
 // ---------------------------------------------------------------------------------------------
 // Shapes
@@ -135,7 +114,7 @@ TEST(SvgImportShapes, OnlyShapesInRenderedContainersAreRead) {
   const std::string body =
       "<defs><path d=\"M0 0 L9 9\"/></defs><clipPath><rect width=\"1\" height=\"1\"/></clipPath>"
       "<mask><circle r=\"1\"/></mask><symbol><line x2=\"1\"/></symbol><style>path {}</style><title>t</title>"
-      "<desc>d</desc><text><path d=\"L bad\"/></text><use href=\"#x\"/><switch><line x2=\"2\"/></switch>"
+      "<desc>d</desc><text><path d=\"L bad\"/></text><use/><switch><line x2=\"2\"/></switch>"
       "<foreign:g xmlns:foreign=\"urn:other\"><line x2=\"3\"/></foreign:g>"
       "<a><line x1=\"1\" x2=\"2\" style=\"display:none\" visibility=\"hidden\" stroke=\"none\"/></a>";
   ExpectImport(Doc(body), {{false, {Line(1, 0), End(2, 0)}}}, 0.0f);

@@ -1,12 +1,15 @@
 #pragma once
-// Expected knots for the SVG tests, written out by hand, and their comparison with splines.
+// Expected knots for the SVG tests, written out by hand, and their comparison with splines;
+// small documents and their import.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include "app/svg/svg_import.h"
 #include "host/geometry/spline3d.h"
 
 namespace svgtest {
@@ -59,5 +62,32 @@ inline ::testing::AssertionResult SplineIs(const Spline3D& s, const S& e, float 
   if (!why.str().empty()) return ::testing::AssertionFailure() << why.str();
   return ::testing::AssertionSuccess();
 }
+
+// A document holding `body`.
+inline std::string Doc(const std::string& body, const std::string& rootAttributes = "") {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\"" + rootAttributes + ">" + body + "</svg>";
+}
+
+inline void ExpectImport(const std::string& xml, const std::vector<S>& expected, float eps,
+                         const tressor::svg::SvgOptions& options = {}) {
+  BezierShape shape;
+  std::string error;
+  ASSERT_TRUE(tressor::svg::ImportSvgText(xml, options, shape, &error)) << xml << "\n" << error;
+  ASSERT_EQ(shape.SplineCount(), static_cast<int>(expected.size())) << xml;
+  for (int i = 0; i < shape.SplineCount(); ++i)
+    EXPECT_TRUE(SplineIs(*shape.GetSpline(i), expected[static_cast<size_t>(i)], eps)) << xml << "\nspline " << i;
+}
+
+inline std::string ImportError(const std::string& xml, const tressor::svg::SvgOptions& options = {}) {
+  BezierShape shape;
+  std::string error;
+  EXPECT_FALSE(tressor::svg::ImportSvgText(xml, options, shape, &error)) << xml;
+  return error;
+}
+
+// The knots of a line from (1, 0) to (0, 1) in user units after `m` and the y flip: the
+// images of the unit vectors plus the translation, so they show the whole map.
+inline std::vector<S> UnitLine(float ax, float ay, float cx, float cy) { return {{false, {Line(ax, -ay), End(cx, -cy)}}}; }
+inline const char* const kUnitLine = "<path d=\"M1 0 L0 1\"/>";
 
 }  // namespace svgtest
