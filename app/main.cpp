@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/memory_option.h"
 #include "app/studio_command.h"
+#include "host/base/worker_pool.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ int Main(int argc, char** argv) {
   timeOpt->excludes(frameOpt);
   b->add_option("--save", build.save, "also write the host's scene file");
   auto pictureOptions = [](CLI::App* c, tressor::PictureOptions& p) {
-    c->add_flag("!--no-overlays", p.overlays, "pictures: leave out the path and key-copy layers");
+    c->add_flag("!--no-overlays", p.overlays,
+                "pictures: the shapes alone, without the path and key-copy layers, the background, the grid and the caption");
     c->add_option("--width", p.width, "pictures: the width in pixels")->check(CLI::Range(16, 16384));
   };
   pictureOptions(b, build.picture);
@@ -87,6 +89,12 @@ int Main(int argc, char** argv) {
           },
           "K/N", "shard"));
   pictureOptions(f, frames.picture);
+  std::string view = "union";
+  f->add_option("--view", view, "pictures: union (every frame framed alike, the default) or each (each frame its own)")
+      ->check(CLI::IsMember({"union", "each"}, CLI::ignore_case));
+  frames.jobs = UsableCores();
+  f->add_option("--jobs", frames.jobs, "worker processes (the usable cores when left out; 1: in this process)")
+      ->check(CLI::Range(1u, tressor::kMostJobs));
   tressor::AddMaxMemoryOption(*f, maxMemory);
 
   tressor::ReplayOptions replay;
@@ -141,6 +149,8 @@ int Main(int argc, char** argv) {
       return 2;
     }
     if (!shard.empty()) std::tie(frames.shard, frames.shards) = *tressor::ParseShard(shard);
+    for (char& c : view) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    frames.view = view == "each" ? tressor::FrameView::Each : tressor::FrameView::Union;
     return tressor::RunFrames(frames);
   }
   if (*r) return tressor::RunReplay(replay);

@@ -53,14 +53,7 @@ constexpr const char* kCaptionFill = "#4a5568";
 // multiplied one by one, a float operand standing for four of itself).
 typedef float Floats4 __attribute__((vector_size(16)));
 
-struct Frame {
-  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-  bool Empty() const { return !(minX <= maxX); }
-  void Add(const Frame& f) {
-    minX = std::min(minX, f.minX), maxX = std::max(maxX, f.maxX);
-    minY = std::min(minY, f.minY), maxY = std::max(maxY, f.maxY);
-  }
-};
+using Frame = ViewBounds;
 
 // Grows [lo, hi], which already holds a and d, to hold one coordinate of a cubic Bezier
 // with control values a, b, c, d. The curve lies within its control values, so only a
@@ -526,8 +519,10 @@ void WriteBackground(OutputBuffer& out, const Layout& l) {
 // The caption needs a top margin of this many pixels.
 constexpr int kCaptionMarginPx = 18;
 
-// The title and the time, in the top margin when there is room for them.
-void WriteCaption(OutputBuffer& out, const Layout& l, const std::string& title, TimeValue time) {
+// The title, the frame when given and the time, in the top margin when there is room for
+// them.
+void WriteCaption(OutputBuffer& out, const Layout& l, const std::string& title, std::optional<long long> frame,
+                  TimeValue time) {
   if (l.marginPx < kCaptionMarginPx) return;
   out.Write("<text");
   Attr(out, l, "x", l.vbX + 0.5 * l.marginPx * l.unit);
@@ -537,6 +532,10 @@ void WriteCaption(OutputBuffer& out, const Layout& l, const std::string& title, 
   out.Write(kCaptionFill);
   out.Write("\">");
   exporttext::WriteXmlText(out, title);
+  if (frame) {
+    out.Write(" \xC2\xB7 frame ");
+    exporttext::WriteInt(out, *frame);
+  }
   out.Write(" \xC2\xB7 time ");
   exporttext::WriteInt(out, time);
   out.Write("</text>\n");
@@ -550,15 +549,22 @@ void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o
   const PoolLease lease;
   PiecePool& pool = *lease;
   std::vector<bool> drawn;
-  const Layout l = LayoutOf(FrameOf(pool, r, o, drawn), o);
+  const Frame own = FrameOf(pool, r, o, drawn);
+  const Layout l = LayoutOf(o.view.value_or(own), o);
   const std::string title = o.title.empty() ? DefaultTitle(r) : o.title;
 
   WriteSvgStart(out, l, title, r.time);
-  WriteBackground(out, l);
+  if (o.background) WriteBackground(out, l);
   if (o.grid) WriteGrid(out, l);
   WriteCurveLayers(out, pool, r, o, l, drawn);
-  WriteCaption(out, l, title, r.time);
+  if (o.caption) WriteCaption(out, l, title, o.frame, r.time);
   WriteSvgEnd(out);
+}
+
+ViewBounds ResultSvgBounds(const BuildResult& r, const SvgOptions& o) {
+  const PoolLease lease;
+  std::vector<bool> drawn;
+  return FrameOf(*lease, r, o, drawn);
 }
 
 }  // namespace tressor
