@@ -93,7 +93,7 @@ bool WorkerChannel::Send(char kind, std::string_view payload) {
   char record[kRecordHead + kMostPayload];
   record[0] = kind;
   record[1] = static_cast<char>(static_cast<unsigned char>(payload.size()));
-  std::memcpy(record + kRecordHead, payload.data(), payload.size());
+  if (!payload.empty()) std::memcpy(record + kRecordHead, payload.data(), payload.size());
   return WriteAll(fd_, record, kRecordHead + payload.size());
 }
 
