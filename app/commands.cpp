@@ -385,6 +385,9 @@ int RunPass(FramesRun& run, const FrameSeries& frames, unsigned jobs, ProgressBa
             const std::function<int(FramesRun&, const FrameSeries&, WorkerChannel*)>& pass) {
   const unsigned workers = static_cast<unsigned>(std::min<long long>(jobs, std::max<long long>(frames.Count(), 1)));
   if (workers <= 1) {
+    // No worker is forked after a pass in this process (a pass of fewer frames comes last):
+    // it may have every thread again.
+    if (jobs > 1) SetWorkerThreads(0);
     run.step = [&bar] { bar.Step(); };
     return pass(run, frames, nullptr);
   }
@@ -466,6 +469,52 @@ int RunFrames(const FramesOptions& o) {
       std::cerr << "tressor: wrote " << n << (n == 1 ? " file to " : " files to ") << folder << "\n";
     }
     return status;
+  } catch (const InputError& e) {
+    return ReportInputError(e);
+  }
+}
+
+int RunAnimate(const AnimateOptions& o) {
+  const std::string output = o.output.empty() ? "-" : o.output;
+  try {
+    const OpenedScene opened = OpenSceneFile(o.scene);
+    const double from = std::round(o.from), to = std::round(o.to);
+    if (!FrameTicks(from, opened.frameRate)) return Refuse(FrameOutOfRange("--from", o.from, opened.frameRate));
+    if (!FrameTicks(to, opened.frameRate)) return Refuse(FrameOutOfRange("--to", o.to, opened.frameRate));
+    FramesOptions frames;
+    frames.scene = o.scene;
+    frames.picture = o.picture;
+    FramesRun run(frames, OutputFormat::Svg, opened.frameRate, "");
+    const FrameSeries every{std::llround(from), std::llround(to), 1};
+    ProgressBar bar(2 * every.Count(), isatty(fileno(stderr)) != 0);
+    run.step = [&bar] { bar.Step(); };
+    ViewBounds view;
+    const int status = ViewPass(run, every, view);
+    if (status != 0) {
+      bar.End();
+      return status;
+    }
+    SvgOptions svg = PictureSvg(o.picture);
+    svg.view = view;
+    auto file = std::make_unique<OutputFile>();
+    if (!Open(*file, output)) return 1;
+    int failed = 0;
+    const bool filled = Fill(*file, output, [&](OutputBuffer& out) {
+      SvgAnimation animation(out, svg, every.Count(), opened.frameRate, "");
+      for (long long frame = every.first; frame <= every.last && failed == 0; ++frame) {
+        const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
+        if (ReportBuild(result, InputName(o.scene), &run.reported)) failed = 2;
+        if (failed == 0) animation.AddFrame(result, frame);
+        bar.Step();
+      }
+      if (failed == 0) animation.End();
+    });
+    bar.End();
+    if (failed != 0) return failed;
+    if (!filled) return 1;
+    Outputs outputs;
+    outputs.Add(std::move(file), output);
+    return outputs.Commit() ? 0 : 1;
   } catch (const InputError& e) {
     return ReportInputError(e);
   }

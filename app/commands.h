@@ -55,6 +55,13 @@ struct FramesOptions {
 };
 inline constexpr unsigned kMostJobs = 1024;
 
+struct AnimateOptions {
+  std::string scene;
+  double from = 0, to = 0;
+  std::string output;  // empty or "-": standard output
+  PictureOptions picture;
+};
+
 // "K/N" with 1 <= K <= N <= 10^6 as (K, N); nullopt for anything else.
 std::optional<std::pair<long long, long long>> ParseShard(const std::string& text);
 
@@ -65,6 +72,10 @@ int RunBuild(const BuildOptions& o);
 // Pictures with the union view are framed in a first pass over every frame from --from to
 // --to (a shard's too, so that shards frame alike), before any file is written.
 int RunFrames(const FramesOptions& o);
+// One picture (SVG) that plays the frames from --from to --to at the scene's frame rate and
+// loops, framed by the union view. Every frame is built in a first pass before anything is
+// written, so that a frame that fails leaves no output.
+int RunAnimate(const AnimateOptions& o);
 int RunDemo(const std::string& output);
 
 enum class ParamsFormat { Text, Json, Markdown };

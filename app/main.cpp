@@ -97,6 +97,15 @@ int Main(int argc, char** argv) {
       ->check(CLI::Range(1u, tressor::kMostJobs));
   tressor::AddMaxMemoryOption(*f, maxMemory);
 
+  tressor::AnimateOptions animate;
+  auto* an = app.add_subcommand("animate", "write one picture (SVG) that plays the frames of a range and loops");
+  an->add_option("SCENE", animate.scene, "a scene file (JSON) or a scene saved by the host")->required();
+  an->add_option("--from", animate.from, "the first frame")->required()->check(kFinite);
+  an->add_option("--to", animate.to, "the last frame")->required()->check(kFinite);
+  an->add_option("-o,--output", animate.output, "the picture (standard output when left out)");
+  pictureOptions(an, animate.picture);
+  tressor::AddMaxMemoryOption(*an, maxMemory);
+
   tressor::ReplayOptions replay;
   auto* r = app.add_subcommand("replay", "replay what a person does in the host and write the states seen");
   r->add_option("SCENE", replay.scene, "a scene file (JSON) or a scene saved by the host")->required();
@@ -152,6 +161,13 @@ int Main(int argc, char** argv) {
     for (char& c : view) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     frames.view = view == "each" ? tressor::FrameView::Each : tressor::FrameView::Union;
     return tressor::RunFrames(frames);
+  }
+  if (*an) {
+    if (animate.to < animate.from) {
+      std::cerr << "tressor: --to must not be before --from\n";
+      return 2;
+    }
+    return tressor::RunAnimate(animate);
   }
   if (*r) return tressor::RunReplay(replay);
   if (*d) return tressor::RunDemo(demoOut);

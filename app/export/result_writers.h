@@ -72,6 +72,27 @@ struct SvgOptions {
 
 void WriteResultJson(OutputBuffer& out, const BuildResult& r);
 void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o);
+// An animation: one picture, framed by options.view, that shows `frames` frames in turn at
+// `frameRate` frames a second and loops. The background and the grid are drawn once; each
+// frame is a group "frame-N" (N its frame number) holding the curve layers (their ids end in
+// "-N") and the caption, visible during its share of the loop (SMIL <animate> of its
+// visibility, discrete, keyTimes at multiples of 1/frames); the first frame is also the one
+// a viewer without animation shows. AddFrame is called once for each frame, in order, then
+// End. An empty title is "Tressor" and the names of the first frame's objects.
+class SvgAnimation {
+ public:
+  SvgAnimation(OutputBuffer& out, const SvgOptions& o, long long frames, double frameRate, std::string title);
+  void AddFrame(const BuildResult& r, long long frame);
+  void End();
+
+ private:
+  OutputBuffer& out_;
+  SvgOptions o_;
+  long long frames_, at_ = 0;
+  double frameRate_;
+  std::string title_;
+};
+
 // The tight box of every curve WriteResultSvg draws with these options (options.view plays
 // no part): empty when it draws none.
 ViewBounds ResultSvgBounds(const BuildResult& r, const SvgOptions& o);

@@ -308,6 +308,56 @@ TEST_F(Program, FramesShowTheBarOfEveryWorkerOnATerminal) {
   EXPECT_NE(seen.find("tressor: wrote 10 files to frames/"), std::string::npos) << seen;
 }
 
+// animate: one picture framed as frames frames its pictures, each frame a group that shows
+// the frame's curves for its share of the loop (1/frames of it, the loop as long as the
+// frames last at the scene's rate) and is hidden for the rest; the first shows at the start.
+// A frame that fails writes nothing.
+TEST_F(Program, AnimateWritesOnePictureThatPlaysTheFrames) {
+  ASSERT_EQ(Tressor({"frames", "scene.json", "--from", "2", "--to", "5", "--out-dir", "frames", "--format", "svg"}).status, 0);
+  const Outcome r = Tressor({"animate", "scene.json", "--from", "2", "--to", "5", "-o", "anim.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  const std::string anim = Read(dir / "anim.svg");
+  const auto frames = FilesIn(dir / "frames");
+  EXPECT_EQ(Between(anim, "<svg", ">"), Between(frames.at("scene_0002.svg"), "<svg", ">"));  // size and view box
+  EXPECT_EQ(std::count(anim.begin(), anim.end(), '\0'), 0);
+  size_t groups = 0;
+  for (int frame = 2; frame <= 5; ++frame, ++groups) {
+    const std::string id = "-" + std::to_string(frame);
+    const std::string group = Between(anim, "<g id=\"frame" + id + "\"", "</text>\n</g>");
+    ASSERT_FALSE(group.empty()) << frame;
+    EXPECT_EQ(group.rfind(frame == 2 ? " visibility=\"visible\">" : " visibility=\"hidden\">", 0), 0u) << frame;
+    // 4 frames at 24 a second loop in 1/6 s, each shown for a quarter of it.
+    const std::string timing = Between(group, "<animate ", "/>");
+    EXPECT_NE(timing.find("attributeName=\"visibility\" calcMode=\"discrete\" repeatCount=\"indefinite\""),
+              std::string::npos);
+    EXPECT_NE(timing.find("dur=\"0.16666666666666666s\""), std::string::npos) << timing;
+    const char* keys[] = {"values=\"visible;hidden\" keyTimes=\"0;0.25\"",
+                          "values=\"hidden;visible;hidden\" keyTimes=\"0;0.25;0.5\"",
+                          "values=\"hidden;visible;hidden\" keyTimes=\"0;0.5;0.75\"",
+                          "values=\"hidden;visible\" keyTimes=\"0;0.75\""};
+    EXPECT_NE(timing.find(keys[frame - 2]), std::string::npos) << timing;
+    // The frame's curves are those of its picture.
+    const std::string picture = frames.at("scene_000" + std::to_string(frame) + ".svg");
+    EXPECT_EQ(Between(group, "<g id=\"shape" + id + "\"", "</g>"), Between(picture, "<g id=\"shape\"", "</g>")) << frame;
+    EXPECT_NE(group.find("frame " + std::to_string(frame) + " \xC2\xB7 time"), std::string::npos) << frame;
+  }
+  EXPECT_EQ(groups, 4u);
+  EXPECT_EQ(anim.find("<g id=\"frame-6\""), std::string::npos);
+
+  // Without overlays: the frames' shapes alone, nothing around them.
+  ASSERT_EQ(Tressor({"animate", "scene.json", "--from", "0", "--to", "1", "-o", "bare.svg", "--no-overlays"}).status, 0);
+  const std::string bare = Read(dir / "bare.svg");
+  for (const char* left : {"<g id=\"path", "<rect", "id=\"grid\"", "<text"})
+    EXPECT_EQ(bare.find(left), std::string::npos) << left;
+  EXPECT_NE(bare.find("<g id=\"shape-1\""), std::string::npos);
+
+  const Outcome refused = Tressor({"animate", "scene.json", "--from", "0", "--to", "2", "-o", "huge.svg", "--max-memory", "1"});
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "huge.svg"));
+}
+
 // frames, run in this process to see its steps: every frame is written and set writing
 // first, all are synced before the first takes its name, and the folder is synced once.
 // A frame that cannot be written leaves nothing of itself; the frames before it still take
