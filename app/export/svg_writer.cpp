@@ -306,7 +306,7 @@ std::string TextOf(F&& f) {
 void WriteGroupStart(OutputBuffer& out, const CurveLayer& layer, const Layout& l, std::string_view idSuffix) {
   out.Write("<g id=\"");
   out.Write(layer.id);
-  out.Write(idSuffix);
+  if (!idSuffix.empty()) out.Write(idSuffix);
   out.Write("\" fill=\"none\" stroke=\"");
   out.Write(layer.stroke);
   out.Put('"');
