@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +12,13 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
 
 #include "app/command_line.h"
 #include "app/demo_scene.h"
+#include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
 #include "app/input_error.h"
 #include "app/object_report.h"
@@ -23,8 +26,10 @@
 #include "app/replay/script.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
+#include "app/worker_processes.h"
 #include "host/base/input_file.h"
 #include "host/base/output_file.h"
+#include "host/base/worker_pool.h"
 #include "host/interface/core_interface.h"
 #include "host/io/scene_file.h"
 
@@ -52,10 +57,16 @@ const char* Extension(OutputFormat f) {
   }
 }
 
-void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f, const PictureOptions& picture) {
+// A picture of the command line's options: without overlays, it is the shapes alone, with
+// no background, grid or caption either.
+SvgOptions PictureSvg(const PictureOptions& picture) {
   SvgOptions svg;
-  svg.overlays = picture.overlays;
+  svg.overlays = svg.background = svg.grid = svg.caption = picture.overlays;
   svg.width = picture.width;
+  return svg;
+}
+
+void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f, const SvgOptions& svg) {
   switch (f) {
     case OutputFormat::Json: WriteResultJson(out, r); break;
     case OutputFormat::Svg: WriteResultSvg(out, r, svg); break;
@@ -127,7 +138,7 @@ bool Emit(const std::string& path, const std::function<void(OutputBuffer&)>& wri
 }
 
 bool EmitResult(const BuildResult& r, const std::string& path, OutputFormat f, const PictureOptions& picture = {}) {
-  return Emit(path, [&](OutputBuffer& out) { Write(out, r, f, picture); });
+  return Emit(path, [&](OutputBuffer& out) { Write(out, r, f, PictureSvg(picture)); });
 }
 
 // The host's scene file of the current scene, written, to be finished and committed.
@@ -218,7 +229,7 @@ int RunBuild(const BuildOptions& o) {
       outputs.Add(std::move(save), o.save);
       if (!outputs.Finish()) return 1;
     }
-    if (!Fill(*out, output, [&](OutputBuffer& b) { Write(b, result, *format, o.picture); })) return 1;
+    if (!Fill(*out, output, [&](OutputBuffer& b) { Write(b, result, *format, PictureSvg(o.picture)); })) return 1;
     outputs.Add(std::move(out), output);
     if (save) outputs.Add(std::move(save), o.save);
     if (!outputs.Commit()) return 1;
@@ -251,13 +262,170 @@ std::optional<std::pair<long long, long long>> ParseShard(const std::string& tex
   return std::make_pair(k, n);
 }
 
-int RunFrames(const FramesOptions& o) {
-  const OutputFormat f = o.format.value_or(OutputFormat::Json);
-  // The frames are synced together, not one by one: each is written to its temporary, and
-  // they take their names together at the end (or every kMostPendingFrames frames). The
-  // frames made before one that fails still take theirs, as they would one by one.
+namespace {
+
+// Frames first, first + step, ... up to last.
+struct FrameSeries {
+  long long first = 0, last = -1, step = 1;
+  long long Count() const { return first > last ? 0 : (last - first) / step + 1; }
+  // Worker k's share of n: every n-th frame of these from the k-th.
+  FrameSeries Share(unsigned k, unsigned n) const { return {first + k * step, last, step * n}; }
+};
+
+// What every pass of one frames run goes by.
+struct FramesRun {
+  FramesRun(const FramesOptions& options, OutputFormat f, double rate, std::string name)
+      : o(options), format(f), frameRate(rate), stem(std::move(name)) {}
+  const FramesOptions& o;
+  OutputFormat format;
+  double frameRate;
+  std::string stem;
+  std::vector<Remark> reported;  // a warning that holds for many frames is told once
+  ViewBounds view;               // the union view, as the first pass joins it
+  std::function<bool()> stopping = [] { return false; };
+  std::function<void()> step = [] {};  // a frame done
+};
+
+SvgOptions FrameSvg(const FramesRun& run, long long frame, const std::optional<ViewBounds>& view) {
+  SvgOptions svg = PictureSvg(run.o.picture);
+  svg.frame = frame;
+  svg.view = view;
+  return svg;
+}
+
+// The first pass of the union view: the bounds of every frame's picture, joined into
+// `view`. 0, or 2 when a frame reports an error.
+int ViewPass(FramesRun& run, const FrameSeries& frames, ViewBounds& view) {
+  for (long long frame = frames.first; frame <= frames.last; frame += frames.step) {
+    if (run.stopping()) return 0;
+    const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), run.frameRate));
+    if (ReportBuild(result, InputName(run.o.scene), &run.reported)) return 2;
+    view.Add(ResultSvgBounds(result, FrameSvg(run, frame, std::nullopt)));
+    run.step();
+  }
+  return 0;
+}
+
+// Writes the files of `frames`. The frames are synced together, not one by one: each is
+// written to its temporary, and they take their names together at the end (or every
+// kMostPendingFrames frames). The frames made before one that fails still take theirs, as
+// they would one by one, and so do those made before the run is told to stop.
+int WritePass(FramesRun& run, const FrameSeries& frames, const std::optional<ViewBounds>& view) {
   Outputs pending;
   const auto stop = [&](int status) { return pending.Commit() ? status : 1; };
+  try {
+    for (long long frame = frames.first; frame <= frames.last; frame += frames.step) {
+      if (run.stopping()) break;
+      const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), run.frameRate));
+      if (ReportBuild(result, InputName(run.o.scene), &run.reported)) return stop(2);
+      char name[64];
+      std::snprintf(name, sizeof name, "_%04lld", frame);
+      const std::string path = (std::filesystem::path(run.o.outDir) / (run.stem + name + Extension(run.format))).string();
+      const SvgOptions svg = FrameSvg(run, frame, view);
+      auto file = std::make_unique<OutputFile>();
+      if (!Open(*file, path) || !Fill(*file, path, [&](OutputBuffer& out) { Write(out, result, run.format, svg); }))
+        return stop(1);
+      pending.Add(std::move(file), path);
+      if (pending.Size() == kMostPendingFrames && !pending.Commit()) return 1;
+      run.step();
+    }
+    return stop(0);
+  } catch (...) {
+    pending.Commit();  // an internal error on the way: the frames made before keep their names
+    throw;
+  }
+}
+
+// The bar on standard error, drawn when it is a terminal; lines told while it shows go
+// above it.
+class ProgressBar {
+ public:
+  ProgressBar(long long total, bool shown) : total_(total), shown_(shown) {}
+  void Step() {
+    ++done_;
+    Draw();
+  }
+  void Tell(const std::string& line) {
+    if (shown_ && done_ > 0) std::fputs("\r\x1b[K", stderr);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (done_ > 0) Draw();
+  }
+  void End() {
+    if (shown_) std::fputs("\n", stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  void Draw() {
+    if (!shown_ || total_ <= 0) return;
+    const int width = 40, filled = static_cast<int>(width * std::min(done_, total_) / total_);
+    std::fprintf(stderr, "\r[%s%s] %lld/%lld", std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(width - filled), ' ').c_str(), done_, total_);
+    std::fflush(stderr);
+  }
+  long long total_, done_ = 0;
+  bool shown_;
+};
+
+// The records a worker sends the parent: a frame done, and the view its frames need.
+constexpr char kFrameDone = 'f';
+constexpr char kViewBounds = 'v';
+
+std::string BoundsBytes(const ViewBounds& b) {
+  const double v[4] = {b.minX, b.minY, b.maxX, b.maxY};
+  return std::string(reinterpret_cast<const char*>(v), sizeof v);
+}
+
+ViewBounds BoundsFrom(std::string_view bytes) {
+  double v[4];
+  assert(bytes.size() == sizeof v);
+  std::memcpy(v, bytes.data(), sizeof v);
+  return ViewBounds{v[0], v[1], v[2], v[3]};
+}
+
+// Runs `pass` over `frames`: in this process with one job, else on worker processes that
+// each take their share, forked from this one with the scene it holds. Their lines on
+// standard error go above the bar, each distinct one once.
+int RunPass(FramesRun& run, const FrameSeries& frames, unsigned jobs, ProgressBar& bar, std::set<std::string>& told,
+            const std::function<int(FramesRun&, const FrameSeries&, WorkerChannel*)>& pass) {
+  const unsigned workers = static_cast<unsigned>(std::min<long long>(jobs, std::max<long long>(frames.Count(), 1)));
+  if (workers <= 1) {
+    // No worker is forked after a pass in this process (a pass of fewer frames comes last):
+    // it may have every thread again.
+    if (jobs > 1) SetWorkerThreads(0);
+    run.step = [&bar] { bar.Step(); };
+    return pass(run, frames, nullptr);
+  }
+  // The cores are shared out: each worker builds and writes on its part of them.
+  const unsigned threads = std::max(1u, ::UsableCores() / workers);
+  WorkerEvents events;
+  events.message = [&](const std::string& line) {
+    if (told.insert(line).second) bar.Tell(line);
+  };
+  events.record = [&](unsigned, char kind, std::string_view payload) {
+    if (kind == kFrameDone) bar.Step();
+    if (kind == kViewBounds) run.view.Add(BoundsFrom(payload));
+  };
+  return RunWorkers(
+      workers,
+      [&](unsigned k, WorkerChannel& channel) {
+        SetWorkerThreads(threads);
+        PieceSettings pieces = GetPieceSettings();
+        pieces.threads = threads;
+        SetPieceSettings(pieces);
+        run.stopping = [&channel] { return channel.Stopping(); };
+        run.step = [&channel] { channel.Send(kFrameDone); };
+        return pass(run, frames.Share(k, workers), &channel);
+      },
+      events);
+}
+
+}  // namespace
+
+int RunFrames(const FramesOptions& o) {
+  assert(o.jobs >= 1);
+  // Worker processes are forked with the scene open: no thread may run in this process then.
+  if (o.jobs > 1) SetWorkerThreads(1);
   try {
     const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
     // Whole frames from --from to --to, each of them a time in range: the ends tell.
@@ -270,39 +438,90 @@ int RunFrames(const FramesOptions& o) {
       std::cerr << "tressor: " << o.outDir << ": write: " << ec.message() << "\n";
       return 1;
     }
-    const std::string stem = o.scene == "-" ? "frame" : std::filesystem::path(o.scene).stem().string();
+    FramesRun run{o, o.format.value_or(OutputFormat::Json), opened.frameRate,
+                  o.scene == "-" ? "frame" : std::filesystem::path(o.scene).stem().string()};
     const long long first = std::llround(from), last = std::llround(to);
+    const FrameSeries every{first, last, 1};
     // This shard's frames: every shards-th from its own first one.
-    const long long start = first + (o.shard - 1);
-    const long long total = start > last ? 0 : (last - start) / o.shards + 1;
-    const bool bar = isatty(fileno(stderr)) != 0;
-    std::vector<Remark> reported;  // a warning that holds for many frames is told once
-    for (long long frame = start; frame <= last; frame += o.shards) {
-      const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
-      if (ReportBuild(result, InputName(o.scene), &reported)) return stop(2);
-      char name[64];
-      std::snprintf(name, sizeof name, "_%04lld", frame);
-      const std::string path = (std::filesystem::path(o.outDir) / (stem + name + Extension(f))).string();
-      auto file = std::make_unique<OutputFile>();
-      if (!Open(*file, path) || !Fill(*file, path, [&](OutputBuffer& out) { Write(out, result, f, o.picture); }))
-        return stop(1);
-      pending.Add(std::move(file), path);
-      if (pending.Size() == kMostPendingFrames && !pending.Commit()) return 1;
-      if (bar) {
-        const long long done = (frame - start) / o.shards + 1;
-        const int width = 40, filled = static_cast<int>(width * done / total);
-        std::fprintf(stderr, "\r[%s%s] %lld/%lld", std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(width - filled), ' ').c_str(), done, total);
-        std::fflush(stderr);
+    const FrameSeries mine{first + (o.shard - 1), last, o.shards};
+    const bool unionView = run.format == OutputFormat::Svg && o.view == FrameView::Union;
+    ProgressBar bar((unionView ? every.Count() : 0) + mine.Count(), isatty(fileno(stderr)) != 0);
+    std::set<std::string> told;
+
+    std::optional<ViewBounds> view;
+    if (unionView) {
+      const int status = RunPass(run, every, o.jobs, bar, told, [&](FramesRun& r, const FrameSeries& frames, WorkerChannel* channel) {
+        ViewBounds v;
+        const int s = ViewPass(r, frames, v);
+        if (channel) channel->Send(kViewBounds, BoundsBytes(v));
+        else r.view.Add(v);
+        return s;
+      });
+      if (status != 0) {
+        bar.End();
+        return status;
       }
+      view = run.view;
     }
-    if (bar) std::fprintf(stderr, "\n");
-    return stop(0);
+    const int status = RunPass(run, mine, o.jobs, bar, told, [&](FramesRun& r, const FrameSeries& frames, WorkerChannel*) {
+      return WritePass(r, frames, view);
+    });
+    bar.End();
+    if (status == 0) {
+      const long long n = mine.Count();
+      std::string folder = o.outDir;
+      if (folder.empty() || folder.back() != '/') folder += '/';
+      std::cerr << "tressor: wrote " << n << (n == 1 ? " file to " : " files to ") << folder << "\n";
+    }
+    return status;
   } catch (const InputError& e) {
-    return stop(ReportInputError(e));
-  } catch (...) {
-    pending.Commit();  // an internal error on the way: the frames made before keep their names
-    throw;
+    return ReportInputError(e);
+  }
+}
+
+int RunAnimate(const AnimateOptions& o) {
+  const std::string output = o.output.empty() ? "-" : o.output;
+  try {
+    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
+    const double from = std::round(o.from), to = std::round(o.to);
+    if (!FrameTicks(from, opened.frameRate)) return Refuse(FrameOutOfRange("--from", o.from, opened.frameRate));
+    if (!FrameTicks(to, opened.frameRate)) return Refuse(FrameOutOfRange("--to", o.to, opened.frameRate));
+    FramesOptions frames;
+    frames.scene = o.scene;
+    frames.picture = o.picture;
+    FramesRun run(frames, OutputFormat::Svg, opened.frameRate, "");
+    const FrameSeries every{std::llround(from), std::llround(to), 1};
+    ProgressBar bar(2 * every.Count(), isatty(fileno(stderr)) != 0);
+    run.step = [&bar] { bar.Step(); };
+    ViewBounds view;
+    const int status = ViewPass(run, every, view);
+    if (status != 0) {
+      bar.End();
+      return status;
+    }
+    SvgOptions svg = PictureSvg(o.picture);
+    svg.view = view;
+    auto file = std::make_unique<OutputFile>();
+    if (!Open(*file, output)) return 1;
+    int failed = 0;
+    const bool filled = Fill(*file, output, [&](OutputBuffer& out) {
+      SvgAnimation animation(out, svg, every.Count(), opened.frameRate, "");
+      for (long long frame = every.first; frame <= every.last && failed == 0; ++frame) {
+        const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
+        if (ReportBuild(result, InputName(o.scene), &run.reported)) failed = 2;
+        if (failed == 0) animation.AddFrame(result, frame);
+        bar.Step();
+      }
+      if (failed == 0) animation.End();
+    });
+    bar.End();
+    if (failed != 0) return failed;
+    if (!filled) return 1;
+    Outputs outputs;
+    outputs.Add(std::move(file), output);
+    return outputs.Commit() ? 0 : 1;
+  } catch (const InputError& e) {
+    return ReportInputError(e);
   }
 }
 

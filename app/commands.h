@@ -34,15 +34,34 @@ struct BuildOptions {
   bool matchKnots = false;  // every Tressor's sources prepared (app/match_knots.h)
 };
 
+// How the pictures of frames are framed: all alike, around the union of every frame's
+// drawing from --from to --to (a sequence that stacks into a video without zooming), or
+// each around its own.
+enum class FrameView { Union, Each };
+
 struct FramesOptions {
   std::string scene;
   double from = 0, to = 0;
   std::string outDir;
   std::optional<OutputFormat> format;
   PictureOptions picture;
+  FrameView view = FrameView::Union;
   // Shard `shard` of `shards` (1-based): only the frames F with (F - from) mod shards equal
   // to shard - 1, so that `shards` runs together write the files of one run.
   long long shard = 1, shards = 1;
+  bool matchKnots = false;  // every Tressor's sources prepared (app/match_knots.h)
+  // Worker processes, 1 to kMostJobs; 1 runs the frames in this process. More fork that
+  // many processes (app/worker_processes.h), so the caller must be a process with no other
+  // thread. The files are the same whatever the count.
+  unsigned jobs = 1;
+};
+inline constexpr unsigned kMostJobs = 1024;
+
+struct AnimateOptions {
+  std::string scene;
+  double from = 0, to = 0;
+  std::string output;  // empty or "-": standard output
+  PictureOptions picture;
   bool matchKnots = false;  // every Tressor's sources prepared (app/match_knots.h)
 };
 
@@ -52,7 +71,14 @@ std::optional<std::pair<long long, long long>> ParseShard(const std::string& tex
 // The output and the scene file are written only when both succeed: each is complete
 // before either takes its name.
 int RunBuild(const BuildOptions& o);
+// Writes a file per frame and ends with "tressor: wrote N files to DIR/" on standard error.
+// Pictures with the union view are framed in a first pass over every frame from --from to
+// --to (a shard's too, so that shards frame alike), before any file is written.
 int RunFrames(const FramesOptions& o);
+// One picture (SVG) that plays the frames from --from to --to at the scene's frame rate and
+// loops, framed by the union view. Every frame is built in a first pass before anything is
+// written, so that a frame that fails leaves no output.
+int RunAnimate(const AnimateOptions& o);
 int RunDemo(const std::string& output);
 
 enum class ParamsFormat { Text, Json, Markdown };

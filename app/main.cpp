@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/memory_option.h"
 #include "app/studio_command.h"
+#include "host/base/worker_pool.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ int Main(int argc, char** argv) {
   timeOpt->excludes(frameOpt);
   b->add_option("--save", build.save, "also write the host's scene file");
   auto pictureOptions = [](CLI::App* c, tressor::PictureOptions& p) {
-    c->add_flag("!--no-overlays", p.overlays, "pictures: leave out the path and key-copy layers");
+    c->add_flag("!--no-overlays", p.overlays,
+                "pictures: the shapes alone, without the path and key-copy layers, the background, the grid and the caption");
     c->add_option("--width", p.width, "pictures: the width in pixels")->check(CLI::Range(16, 16384));
   };
   pictureOptions(b, build.picture);
@@ -89,7 +91,23 @@ int Main(int argc, char** argv) {
           "K/N", "shard"));
   pictureOptions(f, frames.picture);
   f->add_flag("--match-knots", frames.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");
+  std::string view = "union";
+  f->add_option("--view", view, "pictures: union (every frame framed alike, the default) or each (each frame its own)")
+      ->check(CLI::IsMember({"union", "each"}, CLI::ignore_case));
+  frames.jobs = UsableCores();
+  f->add_option("--jobs", frames.jobs, "worker processes (the usable cores when left out; 1: in this process)")
+      ->check(CLI::Range(1u, tressor::kMostJobs));
   tressor::AddMaxMemoryOption(*f, maxMemory);
+
+  tressor::AnimateOptions animate;
+  auto* an = app.add_subcommand("animate", "write one picture (SVG) that plays the frames of a range and loops");
+  an->add_option("SCENE", animate.scene, "a scene file (JSON) or a scene saved by the host")->required();
+  an->add_option("--from", animate.from, "the first frame")->required()->check(kFinite);
+  an->add_option("--to", animate.to, "the last frame")->required()->check(kFinite);
+  an->add_option("-o,--output", animate.output, "the picture (standard output when left out)");
+  pictureOptions(an, animate.picture);
+  an->add_flag("--match-knots", animate.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");
+  tressor::AddMaxMemoryOption(*an, maxMemory);
 
   tressor::ReplayOptions replay;
   auto* r = app.add_subcommand("replay", "replay what a person does in the host and write the states seen");
@@ -143,7 +161,16 @@ int Main(int argc, char** argv) {
       return 2;
     }
     if (!shard.empty()) std::tie(frames.shard, frames.shards) = *tressor::ParseShard(shard);
+    for (char& c : view) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    frames.view = view == "each" ? tressor::FrameView::Each : tressor::FrameView::Union;
     return tressor::RunFrames(frames);
+  }
+  if (*an) {
+    if (animate.to < animate.from) {
+      std::cerr << "tressor: --to must not be before --from\n";
+      return 2;
+    }
+    return tressor::RunAnimate(animate);
   }
   if (*r) return tressor::RunReplay(replay);
   if (*d) return tressor::RunDemo(demoOut);

@@ -14,9 +14,16 @@
 // by one), "sync_once" with the disk set writing every file, then an fdatasync of each, the
 // renames and one sync of the folder (what the program does), and "no_sync" with none (the
 // writing alone).
+//
+// frames on every core: the same command with --jobs 1 (every frame in the program's own
+// process, the row to compare with) and with its default, a worker process for each usable
+// core (the "jobs" counter says how many), per frame: on the 30 result files above, and on
+// 30 pictures (SVG, 1.3 MB each, framed by the union view's first pass) of the blend above
+// with a copy every 100 units.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,12 +61,13 @@ std::string Ring(const char* name, int n, double r, double wave, double x) {
   return s.str();
 }
 
-// Two rings of 200 cubic segments blended along a 10000-unit line, a copy every 10 units.
-std::string BlendScene() {
+// Two rings of 200 cubic segments blended along a 10000-unit line, a copy every 10 units
+// (every 100 with `density` 100).
+std::string BlendScene(int density = 1000) {
   return R"({"format": "tressor-scene", "version": 1, "nodes": [)" + Ring("A", 200, 100, 0.2, 0) + ", " +
          Ring("B", 200, 150, -0.1, 10000) +
          R"(, {"name": "P", "shape": {"splines": [{"closed": false, "knots": [{"point": [0, 0, 0]}, {"point": [10000, 0, 0]}]}]}}],
-  "tressors": [{"name": "T", "sources": ["A", "B"], "path": "P", "params": {"Density": 1000},
+  "tressors": [{"name": "T", "sources": ["A", "B"], "path": "P", "params": {"Density": )" + std::to_string(density) + R"(},
                 "nodeSettings": [{"shape_axis": 0, "PivotType": 0}, {"shape_axis": 0, "PivotType": 0}]}]})";
 }
 
@@ -69,6 +77,7 @@ struct Folder {
     dir = fs::temp_directory_path() / ("tressor_bench_process_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "blend.json") << BlendScene();
+    std::ofstream(dir / "blend_frames.json") << BlendScene(100);
     fs::copy_file(fs::path(TRESSOR_SOURCE_DIR) / "examples" / "star_to_circle.json", dir / "star.json");
   }
   ~Folder() { fs::remove_all(dir); }
@@ -80,7 +89,7 @@ Folder& TheFolder() {
 }
 
 // Runs the program with `args` in the folder; with `out` its standard output goes into a
-// pipe read to the end into *out. Gives its exit status, -1 when it could not be run.
+// pipe read to the end into *out. Its standard error goes to stderr.txt in the folder. Gives its exit status, -1 when it could not be run.
 int Run(const std::vector<std::string>& args, std::string* out) {
   std::vector<std::string> all = {TRESSOR_PROGRAM};
   all.insert(all.end(), args.begin(), args.end());
@@ -91,6 +100,9 @@ int Run(const std::vector<std::string>& args, std::string* out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, TheFolder().dir.c_str());
+  // What it says on standard error (frames' summary line) is kept beside, out of the table.
+  const std::string said = (TheFolder().dir / "stderr.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 2, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out) {
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -174,19 +186,37 @@ const std::vector<std::pair<std::string, std::string>>& FrameFiles() {
   return files;
 }
 
+// Arguments: the pictures of the blend (1) or the star's result files (0), and the jobs (0:
+// the program's default).
 void BM_Frames(benchmark::State& state) {
   const fs::path dir = TheFolder().dir / "frames";
+  const bool pictures = state.range(0) != 0;
+  const long long frames = kFrames;
+  std::vector<std::string> args = {"frames", pictures ? "blend_frames.json" : "star.json", "--from", "0", "--to",
+                                   std::to_string(frames - 1), "--out-dir", "frames"};
+  if (pictures) args.insert(args.end(), {"--format", "svg"});
+  if (state.range(1) != 0) args.insert(args.end(), {"--jobs", std::to_string(state.range(1))});
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(dir);
     state.ResumeTiming();
-    if (Run({"frames", "star.json", "--from", "0", "--to", std::to_string(kFrames - 1), "--out-dir", "frames"}, nullptr) != 0)
-      state.SkipWithError("the program failed");
+    if (Run(args, nullptr) != 0) state.SkipWithError("the program failed");
   }
-  state.counters["per_frame"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                    benchmark::Counter::kInvert);
+  cpu_set_t cores;
+  const double usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  state.counters["jobs"] = state.range(1) != 0 ? static_cast<double>(state.range(1)) : usable;
 }
-BENCHMARK(BM_Frames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Frames)
+    ->ArgNames({"blend_svg", "jobs"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 enum class Sync { kEach, kOnce, kNone };
 

@@ -53,14 +53,7 @@ constexpr const char* kCaptionFill = "#4a5568";
 // multiplied one by one, a float operand standing for four of itself).
 typedef float Floats4 __attribute__((vector_size(16)));
 
-struct Frame {
-  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-  bool Empty() const { return !(minX <= maxX); }
-  void Add(const Frame& f) {
-    minX = std::min(minX, f.minX), maxX = std::max(maxX, f.maxX);
-    minY = std::min(minY, f.minY), maxY = std::max(maxY, f.maxY);
-  }
-};
+using Frame = ViewBounds;
 
 // Grows [lo, hi], which already holds a and d, to hold one coordinate of a cubic Bezier
 // with control values a, b, c, d. The curve lies within its control values, so only a
@@ -310,9 +303,10 @@ std::string TextOf(F&& f) {
   return text;
 }
 
-void WriteGroupStart(OutputBuffer& out, const CurveLayer& layer, const Layout& l) {
+void WriteGroupStart(OutputBuffer& out, const CurveLayer& layer, const Layout& l, std::string_view idSuffix) {
   out.Write("<g id=\"");
   out.Write(layer.id);
+  if (!idSuffix.empty()) out.Write(idSuffix);
   out.Write("\" fill=\"none\" stroke=\"");
   out.Write(layer.stroke);
   out.Put('"');
@@ -333,7 +327,7 @@ void WriteGroupStart(OutputBuffer& out, const CurveLayer& layer, const Layout& l
 // path's) between items of segments (the drawn splines), so that the threads go on from one
 // layer to the next rather than wait for the last pieces of each.
 void WriteCurveLayers(OutputBuffer& out, PiecePool& pool, const BuildResult& r, const SvgOptions& o, const Layout& l,
-                      const std::vector<bool>& drawn) {
+                      const std::vector<bool>& drawn, std::string_view idSuffix = {}) {
   struct Item {
     const Spline3D* spline;  // null: the text alone
     const Matrix3* tm;
@@ -351,7 +345,7 @@ void WriteCurveLayers(OutputBuffer& out, PiecePool& pool, const BuildResult& r, 
   };
   size_t at = 0;
   ForEachCurveLayer(o, [&](const CurveLayer& layer) {
-    addText(TextOf([&](OutputBuffer& t) { WriteGroupStart(t, layer, l); }));
+    addText(TextOf([&](OutputBuffer& t) { WriteGroupStart(t, layer, l, idSuffix); }));
     for (const ObjectResult& obj : r.objects) {
       const BezierShape* shape = obj.*layer.shape;
       if (!shape) continue;
@@ -491,7 +485,7 @@ std::string DefaultTitle(const BuildResult& r) {
 
 // The svg element, sized and framed by the layout, with the picture's title and what it
 // shows.
-void WriteSvgStart(OutputBuffer& out, const Layout& l, const std::string& title, TimeValue time) {
+void WriteSvgStart(OutputBuffer& out, const Layout& l, const std::string& title, std::optional<TimeValue> time) {
   out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
   exporttext::WriteInt(out, l.widthPx);
   out.Write("\" height=\"");
@@ -506,8 +500,12 @@ void WriteSvgStart(OutputBuffer& out, const Layout& l, const std::string& title,
   WriteLayoutNumber(out, l, l.vbH);
   out.Write("\">\n<title>");
   exporttext::WriteXmlText(out, title);
-  out.Write("</title>\n<desc>Top view at time ");
-  exporttext::WriteInt(out, time);
+  if (time) {
+    out.Write("</title>\n<desc>Top view at time ");
+    exporttext::WriteInt(out, *time);
+  } else {
+    out.Write("</title>\n<desc>Top view, frame by frame,");
+  }
   out.Write(" in world units: scene x to the right, scene y up.</desc>\n");
 }
 
@@ -526,8 +524,10 @@ void WriteBackground(OutputBuffer& out, const Layout& l) {
 // The caption needs a top margin of this many pixels.
 constexpr int kCaptionMarginPx = 18;
 
-// The title and the time, in the top margin when there is room for them.
-void WriteCaption(OutputBuffer& out, const Layout& l, const std::string& title, TimeValue time) {
+// The title, the frame when given and the time, in the top margin when there is room for
+// them.
+void WriteCaption(OutputBuffer& out, const Layout& l, const std::string& title, std::optional<long long> frame,
+                  TimeValue time) {
   if (l.marginPx < kCaptionMarginPx) return;
   out.Write("<text");
   Attr(out, l, "x", l.vbX + 0.5 * l.marginPx * l.unit);
@@ -537,6 +537,10 @@ void WriteCaption(OutputBuffer& out, const Layout& l, const std::string& title, 
   out.Write(kCaptionFill);
   out.Write("\">");
   exporttext::WriteXmlText(out, title);
+  if (frame) {
+    out.Write(" \xC2\xB7 frame ");
+    exporttext::WriteInt(out, *frame);
+  }
   out.Write(" \xC2\xB7 time ");
   exporttext::WriteInt(out, time);
   out.Write("</text>\n");
@@ -550,15 +554,69 @@ void WriteResultSvg(OutputBuffer& out, const BuildResult& r, const SvgOptions& o
   const PoolLease lease;
   PiecePool& pool = *lease;
   std::vector<bool> drawn;
-  const Layout l = LayoutOf(FrameOf(pool, r, o, drawn), o);
+  const Frame own = FrameOf(pool, r, o, drawn);
+  const Layout l = LayoutOf(o.view.value_or(own), o);
   const std::string title = o.title.empty() ? DefaultTitle(r) : o.title;
 
   WriteSvgStart(out, l, title, r.time);
-  WriteBackground(out, l);
+  if (o.background) WriteBackground(out, l);
   if (o.grid) WriteGrid(out, l);
   WriteCurveLayers(out, pool, r, o, l, drawn);
-  WriteCaption(out, l, title, r.time);
+  if (o.caption) WriteCaption(out, l, title, o.frame, r.time);
   WriteSvgEnd(out);
+}
+
+SvgAnimation::SvgAnimation(OutputBuffer& out, const SvgOptions& o, long long frames, double frameRate, std::string title)
+    : out_(out), o_(o), frames_(frames), frameRate_(frameRate), title_(std::move(title)) {
+  assert(o.view && frames >= 1 && frameRate > 0);
+}
+
+void SvgAnimation::AddFrame(const BuildResult& r, long long frame) {
+  assert(at_ < frames_);
+  const Layout l = LayoutOf(*o_.view, o_);
+  if (at_ == 0) {
+    if (title_.empty()) title_ = DefaultTitle(r);
+    WriteSvgStart(out_, l, title_, std::nullopt);
+    if (o_.background) WriteBackground(out_, l);
+    if (o_.grid) WriteGrid(out_, l);
+  }
+  const PoolLease lease;
+  std::vector<bool> drawn;
+  FrameOf(*lease, r, o_, drawn);
+  const std::string suffix = "-" + std::to_string(frame);
+  out_.Write("<g id=\"frame");
+  out_.Write(suffix);
+  out_.Write(at_ == 0 ? "\" visibility=\"visible\">\n" : "\" visibility=\"hidden\">\n");
+  if (frames_ > 1) {
+    // Shown from at/frames to (at + 1)/frames of the loop, hidden the rest of it.
+    const double n = static_cast<double>(frames_), begin = at_ / n, end = (at_ + 1) / n;
+    out_.Write("<animate attributeName=\"visibility\" calcMode=\"discrete\" repeatCount=\"indefinite\" dur=\"");
+    exporttext::WriteDouble(out_, n / frameRate_);
+    out_.Write(at_ == 0 ? "s\" values=\"visible;hidden\" keyTimes=\"0;"
+               : at_ + 1 == frames_ ? "s\" values=\"hidden;visible\" keyTimes=\"0;"
+                                    : "s\" values=\"hidden;visible;hidden\" keyTimes=\"0;");
+    exporttext::WriteDouble(out_, at_ == 0 ? end : begin);
+    if (at_ != 0 && at_ + 1 != frames_) {
+      out_.Put(';');
+      exporttext::WriteDouble(out_, end);
+    }
+    out_.Write("\"/>\n");
+  }
+  WriteCurveLayers(out_, *lease, r, o_, l, drawn, suffix);
+  if (o_.caption) WriteCaption(out_, l, title_, frame, r.time);
+  out_.Write("</g>\n");
+  ++at_;
+}
+
+void SvgAnimation::End() {
+  assert(at_ == frames_ && !title_.empty());
+  WriteSvgEnd(out_);
+}
+
+ViewBounds ResultSvgBounds(const BuildResult& r, const SvgOptions& o) {
+  const PoolLease lease;
+  std::vector<bool> drawn;
+  return FrameOf(*lease, r, o, drawn);
 }
 
 }  // namespace tressor

@@ -849,6 +849,50 @@ TEST(ResultSvg, GridLinesAreWholeStepsInsideTheView) {
   EXPECT_EQ(farSvg->Layer("shape").size(), 1u);
 }
 
+// A picture framed by a given view: its own bounds give the same bytes as no view; the
+// bounds of another result frame it as that result's picture is framed, whatever it draws.
+// The background, the grid and the caption each have their switch; the caption names the
+// frame when told.
+TEST(ResultSvg, AGivenViewFramesThePicture) {
+  auto sc = SampleScene();
+  const std::string own = Svg(sc->result);
+  tressor::SvgOptions opt;
+  opt.view = tressor::ResultSvgBounds(sc->result, opt);
+  EXPECT_FALSE(opt.view->Empty());
+  EXPECT_EQ(Svg(sc->result, opt), own);
+
+  BuildResult first = sc->result;
+  first.objects.resize(1);
+  tressor::SvgOptions bare;
+  bare.overlays = false;
+  tressor::ViewBounds both = tressor::ResultSvgBounds(first, bare);
+  both.Add(tressor::ResultSvgBounds(sc->result, bare));
+  EXPECT_EQ(both, tressor::ResultSvgBounds(sc->result, bare));
+  bare.view = both;
+  auto alone = ParseSvg(Svg(first, bare));
+  tressor::SvgOptions allBare;
+  allBare.overlays = false;
+  auto all = ParseSvg(Svg(sc->result, allBare));
+  EXPECT_EQ(alone->svg.attribute("viewBox").value(), std::string(all->svg.attribute("viewBox").value()));
+  EXPECT_EQ(alone->svg.attribute("height").value(), std::string(all->svg.attribute("height").value()));
+  ExpectSamePaths(alone->Layer("shape"), Expected(sc->out1, first.objects[0].transform), "shape");
+  EXPECT_TRUE(tressor::ResultSvgBounds(BuildResult{}, bare).Empty());
+
+  tressor::SvgOptions nothing;
+  nothing.background = nothing.grid = nothing.caption = false;
+  auto plain = ParseSvg(Svg(sc->result, nothing));
+  EXPECT_FALSE(plain->svg.child("rect"));
+  EXPECT_FALSE(plain->svg.child("text"));
+  EXPECT_FALSE(plain->svg.find_child_by_attribute("path", "id", "grid"));
+  EXPECT_EQ(plain->svg.attribute("viewBox").value(), std::string(ParseSvg(own)->svg.attribute("viewBox").value()));
+
+  tressor::SvgOptions framed;
+  framed.frame = -12;
+  EXPECT_EQ(std::string(ParseSvg(Svg(sc->result, framed))->svg.child_value("text")),
+            "Tressor: Tressor01, Tressor02 \xC2\xB7 frame -12 \xC2\xB7 time 2400");
+  EXPECT_EQ(std::string(ParseSvg(own)->svg.child_value("text")), "Tressor: Tressor01, Tressor02 \xC2\xB7 time 2400");
+}
+
 TEST(ResultSvg, NonFiniteSplinesAreLeftOut) {
   BezierShape shape;
   AddSpline(shape, {Knot({0, 0, 0}, {0, 0, 0}, {1, 0, 0}), Knot({kNaN, 1, 0}, {1, 1, 0}, {1, 1, 0})}, false);

@@ -249,8 +249,11 @@ TEST_F(ProgramFiles, CommandLineNumbersAndCommands) {
        "tressor: --from -10000000000: outside the range of times"},
       {{"frames", "scene.json", "--from", "nan", "--to", "0", "--out-dir", "f"}, 2, "--from: nan is not a finite number"},
       {{"frames", "scene.json", "--from", "3", "--to", "1", "--out-dir", "f"}, 2, "tressor: --to must not be before --from"},
+      {{"animate", "scene.json", "--from", "3", "--to", "1", "-o", "a.svg"}, 2, "tressor: --to must not be before --from"},
+      {{"animate", "scene.json", "--from", "0", "--to", "1e19", "-o", "a.svg"}, 2,
+       "tressor: --to 1e+19: outside the range of times"},
       {{"frob"}, 2,
-       "tressor: unknown command \"frob\"; the commands are build, frames, replay, studio, demo, params, help (\"tressor help COMMAND\" "
+       "tressor: unknown command \"frob\"; the commands are build, frames, animate, replay, studio, demo, params, help (\"tressor help COMMAND\" "
        "tells more)"},
       {{"help", "frob"}, 2, "tressor: unknown command \"frob\""},
       {{"help"}, 0, ""},

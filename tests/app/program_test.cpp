@@ -1,6 +1,7 @@
 // The tressor program as a person runs it: commands, outputs, saved scenes and bad input.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -101,7 +103,9 @@ TEST_F(Program, FormatsFollowTheOutputNameOrTheOption) {
   ASSERT_EQ(Tressor({"build", "scene.json", "-o", "bare.svg", "--no-overlays", "--width", "300"}).status, 0);
   const std::string bare = Read(dir / "bare.svg");
   EXPECT_NE(bare.find("<g id=\"shape\""), std::string::npos);
-  EXPECT_EQ(bare.find("<g id=\"path\""), std::string::npos);
+  // The shapes alone: no overlay, background, grid or caption.
+  for (const char* left : {"<g id=\"path\"", "<rect", "id=\"grid\"", "id=\"axes\"", "<text"})
+    EXPECT_EQ(bare.find(left), std::string::npos) << left;
   EXPECT_NE(bare.find("width=\"300\""), std::string::npos);
   ASSERT_EQ(Tressor({"build", "scene.json", "-o", "lines.obj"}).status, 0);
   const std::string obj = Read(dir / "lines.obj");
@@ -126,7 +130,8 @@ TEST_F(Program, ASavedSceneBuildsTheSameResult) {
 TEST_F(Program, FramesWritesOneFilePerFrameWithoutABarOffATerminal) {
   const Outcome r = Tressor({"frames", "scene.json", "--from", "0", "--to", "3", "--out-dir", "frames"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tressor: wrote 4 files to frames/\n");
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir / "frames")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -198,6 +203,190 @@ TEST_F(Program, ShardsOfFramesTogetherWriteTheFilesOfOneRun) {
     EXPECT_NE(r.err.find("--shard"), std::string::npos) << bad << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "bad"));
+}
+
+// The files of the frames in a folder, by name.
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = Read(e.path());
+  return out;
+}
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t a = text.find(from);
+  if (a == std::string::npos) return {};
+  const size_t b = text.find(to, a + from.size());
+  return text.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
+}
+
+// Any number of worker processes writes the bytes of one: results and pictures, with either
+// view. The union view frames every picture alike, around every frame's own view, and is
+// the same for a shard of the run; each caption names its frame.
+TEST_F(Program, FramesWriteTheSameFilesOnAnyNumberOfJobs) {
+  for (const char* format : {"json", "svg"})
+    for (const char* view : {"union", "each"}) {
+      if (std::string(format) == "json" && std::string(view) == "each") continue;
+      std::map<std::string, std::string> one;
+      for (const char* jobs : {"1", "2", "3", "64"}) {
+        const std::string folder = std::string(format) + view + jobs;
+        const Outcome r = Tressor({"frames", "scene.json", "--from", "0", "--to", "9", "--out-dir", folder, "--format",
+                                   format, "--view", view, "--jobs", jobs});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "tressor: wrote 10 files to " + folder + "/\n");
+        const auto files = FilesIn(dir / folder);
+        ASSERT_EQ(files.size(), 10u) << folder;
+        if (one.empty()) one = files;
+        EXPECT_TRUE(files == one) << folder << " differs from one job";
+      }
+    }
+  const auto each = FilesIn(dir / "svgeach1"), together = FilesIn(dir / "svgunion1");
+  const std::string box = Between(together.begin()->second, "viewBox=\"", "\"");
+  std::set<std::string> eachBoxes;
+  for (const auto& [name, svg] : together) {
+    EXPECT_EQ(Between(svg, "viewBox=\"", "\""), box) << name;
+    const int frame = std::stoi(name.substr(name.find('_') + 1));
+    EXPECT_NE(svg.find("\xC2\xB7 frame " + std::to_string(frame) + " \xC2\xB7 time " + std::to_string(200 * frame)),
+              std::string::npos)
+        << name;
+    // The union holds the frame's own view (the margins, pixels on both, differ a little).
+    double x, y, w, h, ex, ey, ew, eh;
+    std::istringstream(box) >> x >> y >> w >> h;
+    const std::string own = Between(each.at(name), "viewBox=\"", "\"");
+    eachBoxes.insert(own);
+    std::istringstream(own) >> ex >> ey >> ew >> eh;
+    const double slack = 0.05 * w;
+    EXPECT_LE(x, ex + slack) << name;
+    EXPECT_LE(y, ey + slack) << name;
+    EXPECT_GE(x + w, ex + ew - slack) << name;
+    EXPECT_GE(y + h, ey + eh - slack) << name;
+  }
+  EXPECT_GT(eachBoxes.size(), 1u);  // the scene's frames differ in their own views
+
+  // A shard frames its pictures as the whole run does.
+  ASSERT_EQ(Tressor({"frames", "scene.json", "--from", "0", "--to", "9", "--out-dir", "shard", "--format", "svg",
+                     "--shard", "2/3", "--jobs", "2"})
+                .status,
+            0);
+  const auto shard = FilesIn(dir / "shard");
+  ASSERT_EQ(shard.size(), 3u);
+  for (const auto& [name, svg] : shard) EXPECT_EQ(svg, together.at(name)) << name;
+
+  for (const char* bad : {"0", "-1", "x", "1025"})
+    EXPECT_EQ(Tressor({"frames", "scene.json", "--from", "0", "--to", "1", "--out-dir", "bad", "--jobs", bad}).status, 2)
+        << bad;
+  EXPECT_EQ(Tressor({"frames", "scene.json", "--from", "0", "--to", "1", "--out-dir", "bad", "--view", "zoom"}).status, 2);
+  EXPECT_FALSE(fs::exists(dir / "bad"));
+}
+
+// A frame that fails in one worker fails the run: the message once, status 1, no summary,
+// and no part of a file or temporary left; the files that were written are whole.
+TEST_F(Program, AFrameThatFailsInOneWorkerFailsTheRun) {
+  ASSERT_EQ(Tressor({"frames", "scene.json", "--from", "0", "--to", "11", "--out-dir", "good", "--jobs", "1"}).status, 0);
+  const auto good = FilesIn(dir / "good");
+  for (const char* format : {"json", "svg"}) {
+    const std::string folder = std::string("frames_") + format, name = std::string("scene_0005.") + format;
+    fs::create_directories(dir / folder / name);
+    const Outcome r = Tressor({"frames", "scene.json", "--from", "0", "--to", "11", "--out-dir", folder, "--format",
+                               format, "--jobs", "4"});
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.err, "tressor: " + folder + "/" + name + ": write: Is a directory\n") << format;
+    EXPECT_EQ(r.out, "");
+    for (const auto& e : fs::directory_iterator(dir / folder)) {
+      const std::string file = e.path().filename().string();
+      if (file == name) continue;
+      EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+      EXPECT_EQ(file.rfind(".", 0), std::string::npos) << file;
+      if (std::string(format) == "json") {
+        EXPECT_EQ(Read(e.path()), good.at(file)) << file;
+      } else {
+        EXPECT_NE(Read(e.path()).find("</svg>\n"), std::string::npos) << file;
+      }
+    }
+  }
+}
+
+// On a terminal, the bar counts every frame of the workers and of both passes, and the run
+// ends with its summary.
+TEST_F(Program, FramesShowTheBarOfEveryWorkerOnATerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int slave = ::open(terminal.c_str(), O_RDWR);
+    if (slave < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(slave, 2) < 0) ::_exit(127);
+    ::alarm(120);
+    ::execl(TRESSOR_EXE, TRESSOR_EXE, "frames", "scene.json", "--from", "0", "--to", "9", "--out-dir", "frames",
+            "--format", "svg", "--jobs", "3", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+    seen.append(buffer, static_cast<size_t>(n));
+    if (seen.find("files to frames/") != std::string::npos && seen.back() == '\n') break;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  // The view's pass and the writing pass: 20 steps in all.
+  EXPECT_NE(seen.find("] 1/20"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("[########################################] 20/20"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("tressor: wrote 10 files to frames/"), std::string::npos) << seen;
+}
+
+// animate: one picture framed as frames frames its pictures, each frame a group that shows
+// the frame's curves for its share of the loop (1/frames of it, the loop as long as the
+// frames last at the scene's rate) and is hidden for the rest; the first shows at the start.
+// A frame that fails writes nothing.
+TEST_F(Program, AnimateWritesOnePictureThatPlaysTheFrames) {
+  ASSERT_EQ(Tressor({"frames", "scene.json", "--from", "2", "--to", "5", "--out-dir", "frames", "--format", "svg"}).status, 0);
+  const Outcome r = Tressor({"animate", "scene.json", "--from", "2", "--to", "5", "-o", "anim.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  const std::string anim = Read(dir / "anim.svg");
+  const auto frames = FilesIn(dir / "frames");
+  EXPECT_EQ(Between(anim, "<svg", ">"), Between(frames.at("scene_0002.svg"), "<svg", ">"));  // size and view box
+  EXPECT_EQ(std::count(anim.begin(), anim.end(), '\0'), 0);
+  size_t groups = 0;
+  for (int frame = 2; frame <= 5; ++frame, ++groups) {
+    const std::string id = "-" + std::to_string(frame);
+    const std::string group = Between(anim, "<g id=\"frame" + id + "\"", "</text>\n</g>");
+    ASSERT_FALSE(group.empty()) << frame;
+    EXPECT_EQ(group.rfind(frame == 2 ? " visibility=\"visible\">" : " visibility=\"hidden\">", 0), 0u) << frame;
+    // 4 frames at 24 a second loop in 1/6 s, each shown for a quarter of it.
+    const std::string timing = Between(group, "<animate ", "/>");
+    EXPECT_NE(timing.find("attributeName=\"visibility\" calcMode=\"discrete\" repeatCount=\"indefinite\""),
+              std::string::npos);
+    EXPECT_NE(timing.find("dur=\"0.16666666666666666s\""), std::string::npos) << timing;
+    const char* keys[] = {"values=\"visible;hidden\" keyTimes=\"0;0.25\"",
+                          "values=\"hidden;visible;hidden\" keyTimes=\"0;0.25;0.5\"",
+                          "values=\"hidden;visible;hidden\" keyTimes=\"0;0.5;0.75\"",
+                          "values=\"hidden;visible\" keyTimes=\"0;0.75\""};
+    EXPECT_NE(timing.find(keys[frame - 2]), std::string::npos) << timing;
+    // The frame's curves are those of its picture.
+    const std::string picture = frames.at("scene_000" + std::to_string(frame) + ".svg");
+    EXPECT_EQ(Between(group, "<g id=\"shape" + id + "\"", "</g>"), Between(picture, "<g id=\"shape\"", "</g>")) << frame;
+    EXPECT_NE(group.find("frame " + std::to_string(frame) + " \xC2\xB7 time"), std::string::npos) << frame;
+  }
+  EXPECT_EQ(groups, 4u);
+  EXPECT_EQ(anim.find("<g id=\"frame-6\""), std::string::npos);
+
+  // Without overlays: the frames' shapes alone, nothing around them.
+  ASSERT_EQ(Tressor({"animate", "scene.json", "--from", "0", "--to", "1", "-o", "bare.svg", "--no-overlays"}).status, 0);
+  const std::string bare = Read(dir / "bare.svg");
+  for (const char* left : {"<g id=\"path", "<rect", "id=\"grid\"", "<text"})
+    EXPECT_EQ(bare.find(left), std::string::npos) << left;
+  EXPECT_NE(bare.find("<g id=\"shape-1\""), std::string::npos);
+
+  const Outcome refused = Tressor({"animate", "scene.json", "--from", "0", "--to", "2", "-o", "huge.svg", "--max-memory", "1"});
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "huge.svg"));
 }
 
 // frames, run in this process to see its steps: every frame is written and set writing
