@@ -12,6 +12,7 @@
 #include "host/windows/controls.h"
 #include "params/append_batch.h"
 #include "plugin_fixture.h"
+#include "tests/params/params_fixture.h"
 
 namespace {
 
@@ -19,18 +20,7 @@ const int kPerNode[] = {113, 114, 115, 116, 117, 118, 119, 120, 121, 122,
                         124, 125, 126, 127, 128, 129, 130, 131, 132};
 
 // Counts the change messages of the object it watches.
-struct ChangeCounter : ReferenceMaker {
-  int changes = 0;
-  ReferenceTarget* held = nullptr;
-  int NumRefs() override { return 1; }
-  ReferenceTarget* GetReference(int) override { return held; }
-  void SetReference(int, ReferenceTarget* t) override { held = t; }
-  RefResult NotifyRefChanged(const Interval&, ReferenceTarget*, PartID&, RefMessage m, bool) override {
-    if (m == REFMSG_CHANGE) ++changes;
-    return REF_SUCCEED;
-  }
-  ~ChangeCounter() override { DeleteAllRefsFromMe(); }
-};
+using ChangeCounter = paramstest::Listener;
 
 // Nodes by letter: A, B and C are spline nodes, '-' is no node (an entry the list refuses).
 // Every case runs with the Shapes rollout open and closed (as when a scene is built).
