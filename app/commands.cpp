@@ -272,6 +272,16 @@ struct FrameSeries {
   FrameSeries Share(unsigned k, unsigned n) const { return {first + k * step, last, step * n}; }
 };
 
+// The whole frames from --from to --to (each end rounded), in `every`: 0, or 2 (said) when
+// an end is not a time in range.
+int WholeFrames(double from, double to, double frameRate, FrameSeries& every) {
+  const double first = std::round(from), last = std::round(to);
+  if (!FrameTicks(first, frameRate)) return Refuse(FrameOutOfRange("--from", from, frameRate));
+  if (!FrameTicks(last, frameRate)) return Refuse(FrameOutOfRange("--to", to, frameRate));
+  every = FrameSeries{std::llround(first), std::llround(last), 1};
+  return 0;
+}
+
 // What every pass of one frames run goes by.
 struct FramesRun {
   FramesRun(const FramesOptions& options, OutputFormat f, double rate, std::string name)
@@ -428,10 +438,8 @@ int RunFrames(const FramesOptions& o) {
   if (o.jobs > 1) SetWorkerThreads(1);
   try {
     const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
-    // Whole frames from --from to --to, each of them a time in range: the ends tell.
-    const double from = std::round(o.from), to = std::round(o.to);
-    if (!FrameTicks(from, opened.frameRate)) return Refuse(FrameOutOfRange("--from", o.from, opened.frameRate));
-    if (!FrameTicks(to, opened.frameRate)) return Refuse(FrameOutOfRange("--to", o.to, opened.frameRate));
+    FrameSeries every;
+    if (const int refused = WholeFrames(o.from, o.to, opened.frameRate, every)) return refused;
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);
     if (ec) {
@@ -440,10 +448,8 @@ int RunFrames(const FramesOptions& o) {
     }
     FramesRun run{o, o.format.value_or(OutputFormat::Json), opened.frameRate,
                   o.scene == "-" ? "frame" : std::filesystem::path(o.scene).stem().string()};
-    const long long first = std::llround(from), last = std::llround(to);
-    const FrameSeries every{first, last, 1};
     // This shard's frames: every shards-th from its own first one.
-    const FrameSeries mine{first + (o.shard - 1), last, o.shards};
+    const FrameSeries mine{every.first + (o.shard - 1), every.last, o.shards};
     const bool unionView = run.format == OutputFormat::Svg && o.view == FrameView::Union;
     ProgressBar bar((unionView ? every.Count() : 0) + mine.Count(), isatty(fileno(stderr)) != 0);
     std::set<std::string> told;
@@ -483,14 +489,12 @@ int RunAnimate(const AnimateOptions& o) {
   const std::string output = o.output.empty() ? "-" : o.output;
   try {
     const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
-    const double from = std::round(o.from), to = std::round(o.to);
-    if (!FrameTicks(from, opened.frameRate)) return Refuse(FrameOutOfRange("--from", o.from, opened.frameRate));
-    if (!FrameTicks(to, opened.frameRate)) return Refuse(FrameOutOfRange("--to", o.to, opened.frameRate));
+    FrameSeries every;
+    if (const int refused = WholeFrames(o.from, o.to, opened.frameRate, every)) return refused;
     FramesOptions frames;
     frames.scene = o.scene;
     frames.picture = o.picture;
     FramesRun run(frames, OutputFormat::Svg, opened.frameRate, "");
-    const FrameSeries every{std::llround(from), std::llround(to), 1};
     ProgressBar bar(2 * every.Count(), isatty(fileno(stderr)) != 0);
     run.step = [&bar] { bar.Step(); };
     ViewBounds view;
