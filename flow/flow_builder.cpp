@@ -48,6 +48,7 @@ void ZR_Flow_builder::Build(TimeValue t, BezierShape& output, TR_ParamReader* sn
   copies.Resize(static_cast<int>(std::min(estimate.copies, static_cast<double>(std::numeric_limits<int>::max()))));
   KeysAndMorphs();
   if (snapshot->current.modulationOn) {
+    MakeMorphs();
     PlaceAll();
     Modulate();
     Emit(output, keyCopies, selectedCopies);
@@ -85,6 +86,7 @@ void ZR_Flow_builder::FinishAndEmit(bool place, BezierShape& output, BezierShape
   }
   ParallelFor(finished.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
+      MakeMorph(static_cast<int>(i));
       ZR_Spline& r = copies[static_cast<int>(i)];
       if (place) PlaceCopy(r);
       finished[i] = FinishCopy(r, displaySpare[i], place);
@@ -168,6 +170,8 @@ void ZR_Flow_builder::Destroy() {
   flowPath = nullptr;
   ownsPath = false;
   locators_.clear();
+  pending_.clear();
+  morphPairs_.clear();
   sections.ZeroCount();
   shapes.ZeroCount();
   copies.ZeroCount();

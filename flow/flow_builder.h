@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "flow/flow_records.h"
+#include "flow/morph_pair.h"
 #include "flow/output_estimate.h"
 #include "flow/path_sampling.h"
 #include "host/base/memory_budget.h"
@@ -67,6 +68,12 @@ class ZR_Flow_builder {
   // Appends n morphs (taken into 0 .. kMaxMorphsPerPair) of spline pair `pair` of the
   // section, from spline a of its start shape to spline b of its end shape.
   void Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair);
+  // A located morph gets its knots late: where its copy is finished (FinishAndEmit), on the
+  // worker threads, so that they are written once and transformed while still in cache; or
+  // all together by MakeMorphs before a stage that reads them (modulation). MakeMorph makes
+  // those of one copy when they are still to make (any thread, one copy each).
+  void MakeMorph(int copy);
+  void MakeMorphs();
   void PlaceAll();
   void Modulate();
   void Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
@@ -137,6 +144,17 @@ class ZR_Flow_builder {
 
   // Spare `i` of `pool`, handed over; a new empty spline when the pool has none left there.
   static Spline3D* TakeSpare(std::vector<std::unique_ptr<Spline3D>>& pool, size_t i);
+
+  // A morph whose knots are still to make: its pair, index and weight, and the spare promised
+  // to it. `pending_` is indexed by copy; `pair` is null where there is nothing to make.
+  struct PendingMorph {
+    const ZR_Morph_pair* pair = nullptr;
+    int k = 0;
+    float weight = 0.0f;
+    size_t spare = 0;
+  };
+  std::vector<std::unique_ptr<ZR_Morph_pair>> morphPairs_;
+  std::vector<PendingMorph> pending_;
 
   std::vector<PathLocator> locators_;  // one per path spline, made on first use
   size_t nextSpare_ = 0, nextDisplaySpare_ = 0;  // the spares not yet promised to a copy

@@ -43,26 +43,23 @@ struct BlendEnds {
 
 BlendEnds EndsOf(const ZR_Shape_for_flow& r) { return {r.rotation, r.offsetVector, r.alignOffset}; }
 
-// The private copies that one spline pair's morphs blend; the splines given belong to the
-// section's snapshots and are never modified.
-struct WorkingPair {
-  Spline3D walked, partner;
-  bool reversed = false;  // b is walked: places are measured from the section's end
-};
-
 // With a positive exponent the open one of an open/closed pair is walked, else the longer;
 // with a non-positive one the shorter; a on equal lengths.
-WorkingPair ChooseWalked(const Spline3D& a, const Spline3D& b, float exponent) {
+std::unique_ptr<ZR_Morph_pair> ChooseWalked(const Spline3D& a, const Spline3D& b, float exponent) {
   const bool walkB = exponent > 0.0f ? (a.Closed() != b.Closed() ? a.Closed() : b.SplineLength() > a.SplineLength())
                                      : b.SplineLength() < a.SplineLength();
-  return walkB ? WorkingPair{b, a, true} : WorkingPair{a, b, false};
+  auto w = std::make_unique<ZR_Morph_pair>();
+  w->walked = walkB ? b : a;
+  w->partner = walkB ? a : b;
+  w->reversed = walkB;
+  return w;
 }
 
-bool MixedClosure(const WorkingPair& w) { return w.walked.Closed() != w.partner.Closed(); }
+bool MixedClosure(const ZR_Morph_pair& w) { return w.walked.Closed() != w.partner.Closed(); }
 
 // Blending a closed spline with an open one: the closed one is opened at knot 0 and closed off
 // by a copy of that knot. Done once; the pair stays open for all its morphs.
-void OpenTheClosedOne(WorkingPair& w) {
+void OpenTheClosedOne(ZR_Morph_pair& w) {
   Spline3D& closed = w.walked.Closed() ? w.walked : w.partner;
   closed.SetClosed(0);
   if (closed.KnotCount() > 0) closed.AddKnot(closed.GetKnot(0), -1);
@@ -70,7 +67,7 @@ void OpenTheClosedOne(WorkingPair& w) {
 }
 
 // The partner's knots per walked knot; 0 when the walked spline has none.
-float KnotRatio(const WorkingPair& w) {
+float KnotRatio(const ZR_Morph_pair& w) {
   const int walked = w.walked.KnotCount();
   return walked > 0 ? static_cast<float>(w.partner.KnotCount()) / static_cast<float>(walked) : 0.0f;
 }
@@ -97,7 +94,7 @@ SplineKnot BlendKnot(const SplineKnot& k1, const SplineKnot& k2, float w) {
 // The partner of every walked knot: knot j is paired with the partner's knot j × ratio,
 // rounded up and kept inside the partner. Empty when either spline has no knot. The same for
 // every morph of a pair that uses the same ratio, so it is made once.
-std::vector<int> PartnerIndexes(const WorkingPair& w, float ratio) {
+std::vector<int> PartnerIndexes(const ZR_Morph_pair& w, float ratio) {
   std::vector<int> map;
   const int walked = w.walked.KnotCount(), partner = w.partner.KnotCount();
   if (walked == 0 || partner == 0) return map;
@@ -105,20 +102,6 @@ std::vector<int> PartnerIndexes(const WorkingPair& w, float ratio) {
   for (int j = 0; j < walked; ++j)
     map.push_back(std::clamp(TruncToInt(std::ceil(static_cast<float>(j) * ratio)), 0, partner - 1));
   return map;
-}
-
-// One morph, made in `morph` (whatever it held before): knot j of the walked spline blended
-// with its partner (`partners`, from PartnerIndexes). Empty when either spline has no knot.
-void BlendSplines(Spline3D& morph, const WorkingPair& w, const std::vector<int>& partners, float weight,
-                  bool closed) {
-  morph.Reset(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
-  if (!partners.empty()) {
-    assert(static_cast<int>(partners.size()) == w.walked.KnotCount());
-    morph.AppendKnots(static_cast<int>(partners.size()), [&](int j) {
-      return BlendKnot(w.walked.KnotRef(j), w.partner.KnotRef(partners[static_cast<size_t>(j)]), weight);
-    });
-  }
-  morph.SetClosed(closed ? 1 : 0);
 }
 
 // The record of morph k of a section, without its spline and vectors.
@@ -158,31 +141,42 @@ void BlendVectors(ZR_Spline& r, const MorphProfile& p, const BlendEnds& from, co
 
 }  // namespace
 
+void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
+  const std::vector<int>& map = k == 0 ? firstPartners : partners;
+  morph.Reset(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
+  if (!map.empty()) {
+    assert(static_cast<int>(map.size()) == walked.KnotCount());
+    morph.AppendKnots(static_cast<int>(map.size()), [&](int j) {
+      return BlendKnot(walked.KnotRef(j), partner.KnotRef(map[static_cast<size_t>(j)]), weight);
+    });
+  }
+  morph.SetClosed(closed ? 1 : 0);
+}
+
 void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair) {
   const ZR_Flow_section& sec = sections[section];
   const int N = std::min(std::max(n, 0), kMaxMorphsPerPair);
   if (N == 0) return;
 
   const MorphProfile profile = ProfileOf(snapshot->current);
-  WorkingPair w = ChooseWalked(a, b, profile.exponent);
+  std::unique_ptr<ZR_Morph_pair> blended = ChooseWalked(a, b, profile.exponent);
+  ZR_Morph_pair& w = *blended;
   BlendEnds from = EndsOf(*sec.start), to = EndsOf(*sec.end);
   // Walking b with a non-positive exponent also exchanges the ends the vectors blend.
   if (w.reversed && !(profile.exponent > 0.0f)) std::swap(from, to);
 
-  // The first morph maps its knots with the counts from before the opening, the others with
-  // the opened spline's.
-  const bool closed = w.walked.Closed() && w.partner.Closed();
+  w.closed = w.walked.Closed() && w.partner.Closed();
   const float firstRatio = KnotRatio(w);
   if (MixedClosure(w)) OpenTheClosedOne(w);
   const float ratio = KnotRatio(w);
-  const std::vector<int> firstPartners = PartnerIndexes(w, firstRatio);
-  const std::vector<int> partners = ratio == firstRatio ? firstPartners : PartnerIndexes(w, ratio);
+  w.firstPartners = PartnerIndexes(w, firstRatio);
+  w.partners = ratio == firstRatio ? w.firstPartners : PartnerIndexes(w, ratio);
 
   // The records in order, as locating a copy follows the path from the copy before; then
-  // the knots and vectors of every morph located, each on one of the worker threads.
+  // the point, tangent and vectors of every morph located, each on one of the worker threads.
+  // Its knots are made later (MakeMorph), with the spare promised to it here.
   struct Located {
     int copy, k;
-    float weight;
   };
   std::vector<Located> located;
   located.reserve(static_cast<size_t>(N));
@@ -190,20 +184,37 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
     const float place = static_cast<float>(w.reversed ? N - k : k + 1) / static_cast<float>(N + 1);
     ZR_Spline r = MorphRecord(sec, section, pair, k);
     if (!FindOnPath(r)) continue;  // not placeable: the morph is not made
-    located.push_back(Located{copies.Append(r), k, BlendWeight(profile, place)});
+    const int copy = copies.Append(r);
+    located.push_back(Located{copy, k});
+    if (pending_.size() <= static_cast<size_t>(copy)) pending_.resize(static_cast<size_t>(copy) + 1);
+    pending_[static_cast<size_t>(copy)] = PendingMorph{&w, k, BlendWeight(profile, place), nextSpare_++};
   }
+  morphPairs_.push_back(std::move(blended));
   const bool odd = section % 2 != 0;
-  const size_t firstSpare = nextSpare_;
-  nextSpare_ += located.size();
   ParallelFor(located.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       const Located& m = located[i];
       ZR_Spline& r = copies[m.copy];
       SampleOnPath(r);
-      r.spline = TakeSpare(spares, firstSpare + i);
-      r.owned = 1;
-      BlendSplines(*r.spline, w, m.k == 0 ? firstPartners : partners, m.weight, closed);
       BlendVectors(r, profile, from, to, m.k, N, odd);
     }
+  });
+}
+
+void ZR_Flow_builder::MakeMorph(int copy) {
+  if (static_cast<size_t>(copy) >= pending_.size()) return;
+  PendingMorph& m = pending_[static_cast<size_t>(copy)];
+  if (m.pair == nullptr) return;
+  ZR_Spline& r = copies[copy];
+  assert(r.spline == nullptr);
+  r.spline = TakeSpare(spares, m.spare);
+  r.owned = 1;
+  m.pair->Blend(*r.spline, m.k, m.weight);
+  m.pair = nullptr;
+}
+
+void ZR_Flow_builder::MakeMorphs() {
+  ParallelFor(pending_.size(), kCopiesPerClaim, [this](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) MakeMorph(static_cast<int>(i));
   });
 }

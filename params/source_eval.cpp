@@ -31,6 +31,25 @@ void DropShape(ZR_node_shape& r) {
   r.nodeTM.IdentityMatrix();
 }
 
+// The shape the record owns, taken out of it; null when it owns none.
+std::unique_ptr<Object> TakeOwnedShape(ZR_node_shape& r) {
+  std::unique_ptr<Object> taken;
+  if (r.owned && r.shape != nullptr) taken.reset(r.shape);
+  r.shape = nullptr;
+  r.owned = 0;
+  return taken;
+}
+
+// A node evaluated again mostly gives the same splines (a rebuild for another parameter):
+// those take over the lengths measured on the earlier ones.
+void KeepMeasuredLengths(Object* now, const Object* earlier) {
+  auto* made = dynamic_cast<SplineShape*>(now);
+  const auto* before = dynamic_cast<const SplineShape*>(earlier);
+  if (made == nullptr || before == nullptr) return;
+  const int n = std::min(made->shape.SplineCount(), before->shape.SplineCount());
+  for (int i = 0; i < n; ++i) made->shape.GetSpline(i)->AdoptLengthsOf(*before->shape.GetSpline(i));
+}
+
 int TotalKnots(const BezierShape& b) {
   int n = 0;
   for (int i = 0; i < b.SplineCount(); ++i) n += b.GetSpline(i)->KnotCount();
@@ -56,7 +75,10 @@ void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k
   // is the one its watcher still watches (a watcher released for this build watches none,
   // and is kept with its flags).
   const bool watchesOther = record.watcher != nullptr && record.watcher->node != nullptr && record.watcher->node != node;
-  if (record.node != node || watchesOther) {
+  const bool sameNode = record.node == node;
+  // The earlier shape lives until its successor is made, to hand on what was measured on it.
+  const std::unique_ptr<Object> earlier = TakeOwnedShape(record);
+  if (!sameNode || watchesOther) {
     DropShape(record);
     delete record.watcher;
     record.watcher = nullptr;
@@ -71,6 +93,7 @@ void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k
   const TimeValue now = GetCOREInterface()->GetTime();
   const int r = EvaluateSource(record, now, k);
   assert(r == 0 || record.shape != nullptr);  // an evaluation that succeeded left a shape
+  if (r != 0 && sameNode) KeepMeasuredLengths(record.shape, earlier.get());
   if (r == 0 || !record.shape->IsShapeObject()) return;
   auto* spline = dynamic_cast<SplineShape*>(record.shape);
   if (spline != nullptr && spline->shape.SplineCount() > 0) record.valid = r;

@@ -65,9 +65,27 @@ void BezierShape::NewShape() {
 
 std::vector<std::unique_ptr<Spline3D>> BezierShape::TakeSplines() {
   std::vector<std::unique_ptr<Spline3D>> taken = std::move(splines_);
+  for (std::vector<std::vector<bool>>* sets : {&vertSel, &segSel})
+    for (std::vector<bool>& bits : *sets) bits.clear();
+  spareSels_.vert = std::move(vertSel);
+  spareSels_.seg = std::move(segSel);
   NewShape();
   return taken;
 }
+
+namespace {
+
+// Makes `sets` n long; new entries take emptied storage from `spare` first.
+void ResizeSets(std::vector<std::vector<bool>>& sets, std::vector<std::vector<bool>>& spare, size_t n) {
+  if (sets.size() < n) sets.reserve(n);
+  while (sets.size() < n && !spare.empty()) {
+    sets.push_back(std::move(spare.back()));
+    spare.pop_back();
+  }
+  sets.resize(n);
+}
+
+}  // namespace
 
 void BezierShape::CopyShapeDataFrom(const BezierShape& o) {
   std::vector<std::unique_ptr<Spline3D>> copy;
@@ -81,9 +99,9 @@ void BezierShape::CopyShapeDataFrom(const BezierShape& o) {
 }
 
 void BezierShape::UpdateSels(int) {
-  size_t n = splines_.size();
-  vertSel.resize(n);
-  segSel.resize(n);
+  const size_t n = splines_.size();
+  ResizeSets(vertSel, spareSels_.vert, n);
+  ResizeSets(segSel, spareSels_.seg, n);
   polySel.resize(n, false);
   ParallelFor(n, 256, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {

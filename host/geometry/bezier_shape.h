@@ -45,7 +45,8 @@ class BezierShape {
   void DeleteSpline(int i);
   void NewShape();  // deletes every spline and clears the selection
   // Hands every spline over, in order, and clears the selection: the shape is left as
-  // NewShape leaves it.
+  // NewShape leaves it. The selection sets' storage is kept for the splines added next
+  // (UpdateSels gives it to them), so a shape rebuilt in place does not allocate it again.
   std::vector<std::unique_ptr<Spline3D>> TakeSplines();
 
   // Deep copy of the splines, the interpolation settings and the selection.
@@ -74,7 +75,19 @@ class BezierShape {
   std::vector<bool> polySel;               // one per spline
 
  private:
+  // Emptied selection sets kept by TakeSplines. Storage only: never part of the shape's value,
+  // so copies start without it.
+  struct SpareSelections {
+    std::vector<std::vector<bool>> vert, seg;
+    SpareSelections() = default;
+    SpareSelections(const SpareSelections&) {}
+    SpareSelections& operator=(const SpareSelections&) { return *this; }
+    SpareSelections(SpareSelections&&) noexcept = default;
+    SpareSelections& operator=(SpareSelections&&) noexcept = default;
+  };
+
   std::vector<std::unique_ptr<Spline3D>> splines_;
+  SpareSelections spareSels_;
 };
 
 // Polyline of one spline with `steps` inner points per segment (optimize: none on straight

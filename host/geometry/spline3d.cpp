@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "host/base/tab.h"
@@ -90,6 +91,16 @@ void Spline3D::BuildCache() const {
     lengths->total += lengths->tables.back().Length();
   }
   lengths_ = std::move(lengths);
+}
+
+bool Spline3D::AdoptLengthsOf(const Spline3D& earlier) {
+  // Bits, not values: -0 and 0 are equal values, and NaN is unequal to itself.
+  static_assert(sizeof(SplineKnot) == 2 * sizeof(int16_t) + 3 * sizeof(Point3), "knots hold no padding");
+  if (earlier.lengths_ == nullptr || earlier.closed_ != closed_ || earlier.knots_.size() != knots_.size()) return false;
+  if (!knots_.empty() && std::memcmp(knots_.data(), earlier.knots_.data(), knots_.size() * sizeof(SplineKnot)) != 0)
+    return false;
+  lengths_ = earlier.lengths_;
+  return true;
 }
 
 float Spline3D::SegmentLength(int seg) const {

@@ -120,6 +120,11 @@ class Spline3D {
 
   bool operator==(const Spline3D& o) const { return closed_ == o.closed_ && knots_ == o.knots_; }
 
+  // Takes over the lengths measured on `earlier` when it holds exactly the same curve, bit
+  // for bit (closure and every knot), so that an unchanged spline made afresh is not measured
+  // again. Returns whether it did; nothing changes otherwise.
+  bool AdoptLengthsOf(const Spline3D& earlier);
+
  private:
   // The arc-length data of every segment, not changed once built (a table fills in the data of
   // its inverse itself, safely for several threads at once).

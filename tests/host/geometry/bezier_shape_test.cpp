@@ -233,6 +233,29 @@ TEST_F(BezierShapeTest, UpdateSelsSizesEverySetAndKeepsExistingBits) {
   EXPECT_EQ(shape.vertSel[0].size(), 6u);
 }
 
+// A shape rebuilt in place: the sets of the splines added after TakeSplines start cleared,
+// whatever the taken splines had selected and however many of them there were.
+TEST_F(BezierShapeTest, SplinesAddedAfterTakeSplinesStartWithNothingSelected) {
+  for (std::vector<bool>& bits : shape.vertSel) bits.assign(bits.size(), true);
+  for (std::vector<bool>& bits : shape.segSel) bits.assign(bits.size(), true);
+  shape.polySel.assign(3, true);
+  for (int added : {2, 5}) {
+    SCOPED_TRACE(added);
+    const std::vector<std::unique_ptr<Spline3D>> taken = shape.TakeSplines();
+    EXPECT_TRUE(shape.vertSel.empty());
+    EXPECT_TRUE(shape.segSel.empty());
+    for (int i = 0; i < added; ++i) shape.AddSpline(Curvy(10.0f * i, 6, i % 2 == 0));
+    shape.UpdateSels();
+    ASSERT_EQ(shape.vertSel.size(), static_cast<size_t>(added));
+    for (int i = 0; i < added; ++i) {
+      EXPECT_EQ(shape.vertSel[i], std::vector<bool>(18, false));
+      EXPECT_EQ(shape.segSel[i], std::vector<bool>(static_cast<size_t>(shape.GetSpline(i)->Segments()), false));
+    }
+    EXPECT_EQ(shape.polySel, std::vector<bool>(static_cast<size_t>(added), false));
+    for (std::vector<bool>& bits : shape.vertSel) bits.assign(bits.size(), true);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Boxes
 

@@ -328,6 +328,41 @@ TEST(Spline3DCache, CopiesKeepTheCacheAndAnEditDropsOnlyTheirOwn) {
   }
 }
 
+// A spline made afresh takes over the lengths measured on an earlier one only when both hold
+// the same curve bit for bit; whatever it ends up with measures what it holds.
+TEST(Spline3DCache, AnEqualSplineAdoptsTheLengthsMeasuredOnAnEarlierOne) {
+  struct Case {
+    const char* name;
+    std::function<void(Spline3D&)> change;  // applied to the fresh spline
+    bool measured;                           // the earlier spline was measured
+    bool adopts;
+  };
+  const Case cases[] = {
+      {"the same knots", [](Spline3D&) {}, true, true},
+      {"the earlier one never measured", [](Spline3D&) {}, false, false},
+      {"a point one ulp away",
+       [](Spline3D& s) {
+         const Point3 p = s.GetKnotPoint(1);
+         s.SetKnotPoint(1, Point3(std::nextafter(p.x, 1e9f), p.y, p.z));
+       },
+       true, false},
+      {"0 for -0", [](Spline3D& s) { s.SetKnotPoint(0, Point3(-0.0f, 0.0f, 0.0f)); }, true, false},
+      {"closed", [](Spline3D& s) { s.SetClosed(); }, true, false},
+      {"a knot fewer", [](Spline3D& s) { s.DeleteKnot(3); }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spline3D earlier = Wavy(4, false);
+    earlier.SetKnotPoint(0, Point3(0.0f, 0.0f, 0.0f));
+    if (c.measured) earlier.SplineLength();
+    Spline3D fresh = Rebuilt(earlier);
+    c.change(fresh);
+    fresh = Rebuilt(fresh);
+    EXPECT_EQ(fresh.AdoptLengthsOf(earlier), c.adopts);
+    EXPECT_TRUE(Snapshot(fresh) == Snapshot(Rebuilt(fresh)));
+  }
+}
+
 TEST(Spline3DCache, MovedSplineTakesTheCacheAndLeavesAnEmptyOne) {
   Spline3D from = Wavy(4, true);
   const Snapshot built(from);
