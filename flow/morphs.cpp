@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -146,8 +147,11 @@ void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
   morph.Reset(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
   if (!map.empty()) {
     assert(static_cast<int>(map.size()) == walked.KnotCount());
+    const std::span<const SplineKnot> from = walked.Knots(), to = partner.Knots();
+    assert(std::all_of(map.begin(), map.end(), [&](int i) { return i >= 0 && static_cast<size_t>(i) < to.size(); }));
     morph.AppendKnots(static_cast<int>(map.size()), [&](int j) {
-      return BlendKnot(walked.KnotRef(j), partner.KnotRef(map[static_cast<size_t>(j)]), weight);
+      const size_t i = static_cast<size_t>(j);
+      return BlendKnot(from[i], to[static_cast<size_t>(map[i])], weight);
     });
   }
   morph.SetClosed(closed ? 1 : 0);

@@ -2,9 +2,12 @@
 // the snapshot, the flow build, the sorted copy table, the generated path, the bounds shape,
 // and the alignment of the node to its path.
 
+#include <algorithm>
 #include <memory>
 #include <numbers>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "flow/flow_builder.h"
 #include "host/core/hold.h"
@@ -129,28 +132,36 @@ void Tressor::RunFlow(TimeValue t, BezierShape& out, ZR_Flow_builder& builder) {
 }
 
 void Tressor::FillCopyTable(const ZR_Flow_builder& builder) {
-  // One entry per copy, sorted by section, order, shape and spline.
+  // One entry per copy, sorted by section, order, shape and spline; copies that tie keep
+  // their table order. The keys are sorted, not the entries, which are large.
+  struct Key {
+    int section, order, shape, spline, copy;
+  };
+  const int n = builder.copies.Count();
+  std::vector<Key> keys;
+  keys.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const ZR_Spline& r = builder.copies[i];
+    keys.push_back(Key{r.sectionIndex, r.order, r.shapeIndex, r.splineIndex, i});
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return std::tie(a.section, a.order, a.shape, a.spline, a.copy) <
+           std::tie(b.section, b.order, b.shape, b.spline, b.copy);
+  });
   Matrix3 turn;
   turn.RotateY(kQuarterTurn);
-  shapeOrders.Resize(builder.copies.Count());
-  for (int i = 0; i < builder.copies.Count(); ++i) {
-    const ZR_Spline& r = builder.copies[i];
+  shapeOrders.Resize(n);
+  for (const Key& k : keys) {
     ZR_Shape_Orders e;
-    e.placement = r.placement;
+    e.placement = builder.copies[k.copy].placement;
     e.axisTurn = turn;
-    e.order = r.order;
-    e.shapeIndex = r.shapeIndex;
-    e.sectionIndex = r.sectionIndex;
-    e.splineIndex = r.splineIndex;
-    e.copyIndex = i;
+    e.order = k.order;
+    e.shapeIndex = k.shape;
+    e.sectionIndex = k.section;
+    e.splineIndex = k.spline;
+    e.copyIndex = k.copy;
     shapeOrders.Append(e);
   }
-  shapeOrders.Sort([](const ZR_Shape_Orders& a, const ZR_Shape_Orders& b) {
-    if (a.sectionIndex != b.sectionIndex) return a.sectionIndex < b.sectionIndex;
-    if (a.order != b.order) return a.order < b.order;
-    if (a.shapeIndex != b.shapeIndex) return a.shapeIndex < b.shapeIndex;
-    return a.splineIndex < b.splineIndex;
-  });
 }
 
 void Tressor::KeepGeneratedPath(const ZR_Flow_builder& builder) {

@@ -112,7 +112,9 @@ void BezierShape::UpdateSels(int) {
 }
 
 void BezierShape::InvalidateGeomCache() {
-  for (auto& s : splines_) s->InvalidateGeomCache();
+  ParallelFor(splines_.size(), 1024, [this](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) splines_[i]->InvalidateGeomCache();
+  });
 }
 
 void BezierShape::Transform(const Matrix3& m) {

@@ -14,6 +14,7 @@
 // Knot and segment indexes outside the spline raise TabIndexError.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "host/base/time.h"
@@ -58,8 +59,11 @@ class Spline3D {
   template <class MakeKnot>
   void AppendKnots(int n, MakeKnot make) {
     Touch();
-    knots_.reserve(knots_.size() + static_cast<size_t>(n > 0 ? n : 0));
-    for (int i = 0; i < n; ++i) knots_.push_back(make(i));
+    if (n <= 0) return;
+    const size_t first = knots_.size();
+    knots_.resize(first + static_cast<size_t>(n));
+    SplineKnot* out = knots_.data() + first;
+    for (int i = 0; i < n; ++i) out[i] = make(i);
   }
   void DeleteKnot(int i);
   void NewSpline();  // removes every knot; the closed flag is kept
@@ -67,6 +71,7 @@ class Spline3D {
 
   SplineKnot GetKnot(int i) const { return knots_[Checked(i)]; }
   const SplineKnot& KnotRef(int i) const { return knots_[Checked(i)]; }  // valid until the next edit
+  std::span<const SplineKnot> Knots() const { return knots_; }          // valid until the next edit
   void SetKnot(int i, const SplineKnot& k);
   Point3 GetKnotPoint(int i) const { return knots_[Checked(i)].Knot(); }
   Point3 GetInVec(int i) const { return knots_[Checked(i)].InVec(); }
