@@ -1,7 +1,9 @@
 #include "host/geometry/spline3d.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -161,9 +163,36 @@ void Spline3D::Transform(const Matrix3& m) {
   Touch();
 }
 
+namespace {
+
+// The identity to the bit: every entry +0 or 1.
+bool BitIdentity(const Matrix3& m) {
+  const Matrix3 identity;
+  for (int i = 0; i < 4; ++i) {
+    const Point3 a = m.GetRow(i), b = identity.GetRow(i);
+    if (std::bit_cast<uint32_t>(a.x) != std::bit_cast<uint32_t>(b.x) ||
+        std::bit_cast<uint32_t>(a.y) != std::bit_cast<uint32_t>(b.y) ||
+        std::bit_cast<uint32_t>(a.z) != std::bit_cast<uint32_t>(b.z))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Spline3D::Transform(const Matrix3* const* ms, int count) {
+  // A product with the identity, x * 1 + y * 0 + z * 0 + 0, is x + 0 for finite points (-0
+  // becomes +0); a point with a component that is not finite keeps one through any product.
+  // So each run of identities is applied as + 0: the same points where they are finite.
+  std::vector<const Matrix3*> steps;  // null: + 0
+  steps.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const bool identity = BitIdentity(*ms[i]);
+    if (!identity) steps.push_back(ms[i]);
+    else if (steps.empty() || steps.back() != nullptr) steps.push_back(nullptr);
+  }
   const auto through = [&](Point3 p) {
-    for (int i = 0; i < count; ++i) p = ms[i]->PointTransform(p);
+    for (const Matrix3* m : steps) p = m != nullptr ? m->PointTransform(p) : Point3(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
     return p;
   };
   for (SplineKnot& k : knots_) {

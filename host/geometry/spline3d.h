@@ -112,7 +112,8 @@ class Spline3D {
   // Every point and handle times m.
   void Transform(const Matrix3& m);
   // Transform(*ms[0]), then Transform(*ms[1]) and so on, in one pass over the knots: each
-  // point goes through the same products in the same order.
+  // point goes through the same products in the same order, and comes out the same where it
+  // is finite (an identity is applied as + 0); one that is not stays not finite.
   void Transform(const Matrix3* const* ms, int count);
   // Reverses the direction. With keepFirst a closed spline keeps knot 0 where it was and
   // runs the other knots backwards; an open spline always ends up starting at its old end.

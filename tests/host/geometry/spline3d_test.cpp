@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -549,6 +553,51 @@ TEST(Spline3DTransform, MovesPointsAndHandles) {
   }
   for (int seg = 0; seg < s.Segments(); ++seg)
     for (float u : {0.1f, 0.5f, 0.9f}) EXPECT_TRUE(Near(s.InterpBezier3D(seg, u), before.InterpBezier3D(seg, u) * m, 1e-4f));
+}
+
+// Several matrices in one pass give, bit for bit, the points the matrices one after the other
+// give wherever those are finite, identities among them included; a knot that is not finite
+// one way is not finite the other way.
+TEST(Spline3DTransform, SeveralMatricesInOnePassAsOneAfterTheOther) {
+  const Matrix3 identity, turn = RotateZMatrix(0.6f) * ScaleMatrix(Point3(2, 1, 0.5f)),
+                move = TransMatrix(Point3(5, -3, 2)), flat = ScaleMatrix(Point3(1, 1, 0));
+  struct Case {
+    const char* name;
+    std::vector<const Matrix3*> ms;
+  };
+  const Case cases[] = {
+      {"identity alone", {&identity}},
+      {"identities around a turn", {&identity, &identity, &turn, &identity}},
+      {"identity between", {&turn, &identity, &move}},
+      {"no identity", {&move, &turn, &flat, &move}},
+      {"flattened then identity", {&flat, &identity}},
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  Spline3D before;
+  for (const Point3& p : {Point3(-0.0f, 0.0f, -0.0f), Point3(-0.0f, -2.0f, -3.0f), Point3(1e-40f, -1e-38f, 7.5f),
+                          Point3(3e38f, -3e38f, 1.0f), Point3(inf, 0.0f, 1.0f), Point3(1.0f, NAN, 2.0f)})
+    before.AddKnot(Knot(p, p * 0.5f, Point3(-0.0f, p.y, 4.0f)));
+  const auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+  const auto bits = [](const Point3& p) {
+    return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y),
+                                   std::bit_cast<uint32_t>(p.z)};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spline3D onePass = before, inTurn = before;
+    onePass.Transform(c.ms.data(), static_cast<int>(c.ms.size()));
+    for (const Matrix3* m : c.ms) inTurn.Transform(*m);
+    for (int i = 0; i < before.KnotCount(); ++i) {
+      SCOPED_TRACE(i);
+      for (auto point : {&Spline3D::GetKnotPoint, &Spline3D::GetInVec, &Spline3D::GetOutVec}) {
+        const Point3 got = (onePass.*point)(i), expected = (inTurn.*point)(i);
+        ASSERT_EQ(finite(got), finite(expected));
+        if (finite(expected)) {
+          EXPECT_EQ(bits(got), bits(expected));
+        }
+      }
+    }
+  }
 }
 
 class Spline3DBBox : public ::testing::Test {
