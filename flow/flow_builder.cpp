@@ -3,7 +3,9 @@
 #include "flow/flow_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -65,12 +67,18 @@ void ZR_Flow_builder::BuildPathOnly(TimeValue t, BezierShape&, TR_ParamReader* s
 
 namespace {
 
+// Whether every point and handle is finite: a float is not when its exponent bits are all
+// set. Checked without a branch per number, as nearly every spline passes.
 bool AllFinite(const Spline3D& s) {
-  for (int i = 0; i < s.KnotCount(); ++i) {
-    const SplineKnot& k = s.KnotRef(i);
-    if (!IsFinite(k.Knot()) || !IsFinite(k.InVec()) || !IsFinite(k.OutVec())) return false;
-  }
-  return true;
+  const auto notFinite = [](const Point3& p) {
+    constexpr uint32_t kExponent = 0x7f800000u;
+    return ((std::bit_cast<uint32_t>(p.x) & kExponent) == kExponent) |
+           ((std::bit_cast<uint32_t>(p.y) & kExponent) == kExponent) |
+           ((std::bit_cast<uint32_t>(p.z) & kExponent) == kExponent);
+  };
+  bool bad = false;
+  for (const SplineKnot& k : s.Knots()) bad |= notFinite(k.Knot()) | notFinite(k.InVec()) | notFinite(k.OutVec());
+  return !bad;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and the alignment of the node to its path.
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <memory>
 #include <numbers>
 #include <tuple>
@@ -144,10 +146,28 @@ void Tressor::FillCopyTable(const ZR_Flow_builder& builder) {
     const ZR_Spline& r = builder.copies[i];
     keys.push_back(Key{r.sectionIndex, r.order, r.shapeIndex, r.splineIndex, i});
   }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+  const auto less = [](const Key& a, const Key& b) {
     return std::tie(a.section, a.order, a.shape, a.spline, a.copy) <
            std::tie(b.section, b.order, b.shape, b.spline, b.copy);
-  });
+  };
+  // The table is sorted in runs already (a section's morphs, then its end keys, which sort
+  // first in the next run's section): the runs are merged, pairwise, until one is left.
+  std::vector<size_t> runs{0};
+  for (size_t i = 1; i < keys.size(); ++i)
+    if (less(keys[i], keys[i - 1])) runs.push_back(i);
+  runs.push_back(keys.size());
+  while (runs.size() > 2) {
+    std::vector<size_t> merged{0};
+    for (size_t r = 0; r + 2 < runs.size(); r += 2) {
+      std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                         keys.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                         keys.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), less);
+      merged.push_back(runs[r + 2]);
+    }
+    if (merged.back() != keys.size()) merged.push_back(keys.size());
+    runs = std::move(merged);
+  }
+  assert(std::is_sorted(keys.begin(), keys.end(), less));
   Matrix3 turn;
   turn.RotateY(kQuarterTurn);
   shapeOrders.Resize(n);
