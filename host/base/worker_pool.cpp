@@ -55,14 +55,20 @@ class Pool {
       if (workers_.empty()) Start();
       job_ = &job;
       ++serial_;
+      // No more workers than the job has ranges for beside this thread's.
+      const size_t ranges = (n + grain - 1) / grain;
+      toWake_ = std::min(workers_.size(), ranges - 1);
     }
-    wake_.notify_all();
+    // One worker is woken here; each worker woken wakes up to two more (WakeOthers), so the
+    // cost of waking the threads does not fall on this one, which starts on the job at once.
+    wake_.notify_one();
     Work(job);
     {
       // The job leaves once no worker is inside it; a worker that wakes later finds none.
       std::unique_lock lock(mu_);
       done_.wait(lock, [&] { return busy_ == 0; });
       job_ = nullptr;
+      toWake_ = 0;
     }
     if (job.error) std::rethrow_exception(job.error);
   }
@@ -91,12 +97,15 @@ class Pool {
     std::unique_lock lock(mu_);
     uint64_t seen = 0;
     for (;;) {
-      wake_.wait(lock, [&] { return quit_ || (job_ != nullptr && serial_ != seen); });
+      wake_.wait(lock, [&] { return quit_ || (job_ != nullptr && serial_ != seen && toWake_ > 0); });
       if (quit_) return;
       seen = serial_;
       Job& job = *job_;
+      --toWake_;
       ++busy_;
+      const size_t others = std::min<size_t>(toWake_, 2);
       lock.unlock();
+      for (size_t i = 0; i < others; ++i) wake_.notify_one();
       Work(job);
       lock.lock();
       if (--busy_ == 0) done_.notify_all();
@@ -124,6 +133,7 @@ class Pool {
   Job* job_ = nullptr;
   uint64_t serial_ = 0;  // counts the jobs, so that a worker joins each once
   size_t busy_ = 0;      // workers inside the job
+  size_t toWake_ = 0;    // workers still to join the job
   unsigned wanted_ = 0;
   bool quit_ = false;
 };
