@@ -114,8 +114,7 @@ void ZR_Flow_builder::Emit(BezierShape& output, BezierShape& keyCopies, BezierSh
 }
 
 void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies) {
-  float heading = 0.0f;
-  for (int i = 0; i < copies.Count(); ++i) FrameCopy(copies[i], heading);
+  CarryHeadings();
   FinishAndEmit(true, output, keyCopies, selectedCopies);
 }
 

@@ -117,11 +117,11 @@ class ZR_Flow_builder {
   // Appends `r` (which must hold a spline) when it can be located, handing the spline to the
   // table; deletes the spline otherwise. Returns the appended element or null.
   ZR_Spline* AppendLocated(ZR_Spline& r);
-  // One copy's placement in two steps: the heading of its frame, in copy order (`heading`
-  // carries the last non-vertical heading from copy to copy), then, on any thread, its frame
-  // and rotation (PlaceCopy) and the transforms of its spline by them (TransformCopy, which
-  // places it first).
-  void FrameCopy(ZR_Spline& r, float& heading) const;
+  // One copy's placement in two steps: the heading of its frame (CarryHeadings, for every
+  // copy: the last non-vertical heading is carried from copy to copy), then, on any thread,
+  // its frame and rotation (PlaceCopy) and the transforms of its spline by them
+  // (TransformCopy, which places it first).
+  void CarryHeadings();
   void PlaceCopy(ZR_Spline& r) const;
   void TransformCopy(ZR_Spline& r) const;
   // A placed copy carried onto its frame, and its display copy made when a display shape

@@ -185,13 +185,12 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   std::vector<Located> located;
   located.reserve(static_cast<size_t>(N));
   for (int k = 0; k < N; ++k) {
-    const float place = static_cast<float>(w.reversed ? N - k : k + 1) / static_cast<float>(N + 1);
     ZR_Spline r = MorphRecord(sec, section, pair, k);
     if (!FindOnPath(r)) continue;  // not placeable: the morph is not made
     const int copy = copies.Append(r);
     located.push_back(Located{copy, k});
-    if (pending_.size() <= static_cast<size_t>(copy)) pending_.resize(static_cast<size_t>(copy) + 1);
-    pending_[static_cast<size_t>(copy)] = PendingMorph{&w, k, BlendWeight(profile, place), nextSpare_++};
+    pending_.resize(static_cast<size_t>(copy) + 1);
+    pending_.back() = PendingMorph{&w, k, 0.0f, nextSpare_++};
   }
   morphPairs_.push_back(std::move(blended));
   const bool odd = section % 2 != 0;
@@ -201,6 +200,8 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
       ZR_Spline& r = copies[m.copy];
       SampleOnPath(r);
       BlendVectors(r, profile, from, to, m.k, N, odd);
+      const float place = static_cast<float>(w.reversed ? N - m.k : m.k + 1) / static_cast<float>(N + 1);
+      pending_[static_cast<size_t>(m.copy)].weight = BlendWeight(profile, place);
     }
   });
 }

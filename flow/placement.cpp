@@ -11,6 +11,8 @@
 #include <cassert>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "flow/flow_builder.h"
 #include "host/base/worker_pool.h"
@@ -50,16 +52,20 @@ float ZOnlyAngle(float tx, float ty) {
 
 }  // namespace
 
-float CarriedHeading(ZR_Spline& r, int orientationType, float& heading) {
+std::optional<float> TangentHeading(ZR_Spline& r, int orientationType) {
   r.tangent = r.tangent.Normalize();  // a zero tangent stays zero
-  if (orientationType == ORIENT_NONE || orientationType == ORIENT_Z_ONLY) return heading;
+  if (orientationType == ORIENT_NONE || orientationType == ORIENT_Z_ONLY) return std::nullopt;
   const float tx = r.tangent.x, ty = r.tangent.y, tz = r.tangent.z;
-  if (!(std::fabs(tz) < 0.99f)) return heading;  // nearly vertical: the heading carried
+  if (!(std::fabs(tz) < 0.99f)) return std::nullopt;  // nearly vertical: the heading carried
   const float rxy = std::sqrt(tx * tx + ty * ty);
   float h = rxy > 0.0f ? std::acos(std::clamp(tx / rxy, -1.0f, 1.0f)) : 0.0f;
   if (ty < 0.0f) h = -h;
-  heading = h;
   return h;
+}
+
+float CarriedHeading(ZR_Spline& r, int orientationType, float& heading) {
+  heading = TangentHeading(r, orientationType).value_or(heading);
+  return heading;
 }
 
 void FrameWithHeading(ZR_Spline& r, int orientationType, float h, float roll) {
@@ -102,16 +108,25 @@ void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
   FrameWithHeading(r, orientationType, h, roll);
 }
 
-void ZR_Flow_builder::PlaceAll() {
+void ZR_Flow_builder::CarryHeadings() {
+  // Each tangent's own heading on the worker threads, then the carry in copy order.
+  std::vector<std::optional<float>> own(static_cast<size_t>(copies.Count()));
+  const int type = snapshot->current.orientationType;
+  ParallelFor(own.size(), 256, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) own[i] = TangentHeading(copies[static_cast<int>(i)], type);
+  });
   float heading = 0.0f;
-  for (int i = 0; i < copies.Count(); ++i) FrameCopy(copies[i], heading);
+  for (size_t i = 0; i < own.size(); ++i) {
+    heading = own[i].value_or(heading);
+    copies[static_cast<int>(i)].heading = heading;
+  }
+}
+
+void ZR_Flow_builder::PlaceAll() {
+  CarryHeadings();
   ParallelFor(static_cast<size_t>(copies.Count()), kCopiesPerClaim, [this](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) TransformCopy(copies[static_cast<int>(i)]);
   });
-}
-
-void ZR_Flow_builder::FrameCopy(ZR_Spline& r, float& heading) const {
-  r.heading = CarriedHeading(r, snapshot->current.orientationType, heading);
 }
 
 void ZR_Flow_builder::TransformCopy(ZR_Spline& r) const {

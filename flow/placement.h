@@ -1,6 +1,8 @@
 #pragma once
 // The frame that carries a copy from its source's space onto its path point.
 
+#include <optional>
+
 struct ZR_Spline;
 
 // Orientation types.
@@ -19,4 +21,9 @@ void Frame(ZR_Spline& r, int orientationType, float& heading, float roll);
 // normalises r.tangent and answers the heading of r's frame, carrying it on in `heading`;
 // the second fills r.placement with that heading.
 float CarriedHeading(ZR_Spline& r, int orientationType, float& heading);
+// CarriedHeading split once more, for the part that needs no record before r (any thread):
+// normalises r.tangent and answers the heading r's own tangent gives, or nothing when r
+// keeps the carried one. CarriedHeading(r, type, heading) is
+// `heading = TangentHeading(r, type).value_or(heading)`.
+std::optional<float> TangentHeading(ZR_Spline& r, int orientationType);
 void FrameWithHeading(ZR_Spline& r, int orientationType, float h, float roll);
