@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
 #include <cmath>
 #include <set>
 #include <string>
@@ -41,12 +42,16 @@ std::vector<std::string> ObjectTokens(const BuildResult& r) {
   return out;
 }
 
-// Scene (x, y) to picture coordinates: x / scale, -y / scale.
+// Scene (x, y) to picture coordinates: x / scale, -y / scale; false when either is beyond
+// the float range (or not a number).
 struct PictureMap {
   double kx = 1.0, ky = -1.0;
-  void operator()(const Point3& p, float* xy) const {
-    xy[0] = static_cast<float>(p.x * kx);
-    xy[1] = static_cast<float>(p.y * ky);
+  bool operator()(const Point3& p, float* xy) const {
+    const double x = p.x * kx, y = p.y * ky;
+    if (!(std::fabs(x) <= FLT_MAX && std::fabs(y) <= FLT_MAX)) return false;
+    xy[0] = static_cast<float>(x);
+    xy[1] = static_cast<float>(y);
+    return true;
   }
 };
 
@@ -63,15 +68,14 @@ bool Drawable(const Spline3D* s, const Matrix3& tm, const PictureMap& map) {
     const BezierSegment b = s->GetSegment(i);
     for (const Point3& p : {b.p0, b.p1, b.p2, b.p3}) {
       float xy[2];
-      map(tm.PointTransform(p), xy);
-      if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) return false;
+      if (!map(tm.PointTransform(p), xy)) return false;
     }
   }
   return true;
 }
 
 void WritePathData(OutputBuffer& out, const Spline3D& s, const Matrix3& tm, const PictureMap& map) {
-  const auto point = [&](const Point3& p) {
+  const auto point = [&](const Point3& p) {  // the spline is drawable: every point maps
     float xy[2];
     map(tm.PointTransform(p), xy);
     exporttext::WriteFloat(out, xy[0]);
