@@ -261,7 +261,7 @@ SvgOptions ShapesOnly(SvgOptions o) {
 
 void WriteArtSvg(OutputBuffer& out, const BuildResult& r, const Artwork& art, const SvgOptions& o) {
   WriteSvgStart(out, art, o.view.value_or(ResultSvgBounds(r, ShapesOnly(o))), o);
-  WriteObjects(out, r, art, {});
+  WriteObjects(out, r, art, "");
   out.Write("</svg>\n");
 }
 
