@@ -23,7 +23,7 @@ class INode;
 
 namespace tressor {
 
-// One node's part in artwork.
+// What artwork takes of one node.
 struct NodeArtwork {
   bool svg = false;              // imported from an SVG file
   float scale = 1.0f;            // the import's scale

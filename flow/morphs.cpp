@@ -7,6 +7,8 @@
 // walked spline, 1 its partner. When b is walked the morphs' places are measured from the
 // section's end, so the weights still run from the start shape to the end shape.
 //
+// The weights themselves are flow/morph_weight.h, which callers after a build share.
+//
 // Arithmetic is single precision except where a step says otherwise; powers are powf.
 
 #include <algorithm>

@@ -31,7 +31,7 @@ std::string WithoutComments(std::string_view s) {
   return out;
 }
 
-// A name of a selector part: letters, digits, "-", "_" and any non-ASCII byte.
+// A name in a selector: letters, digits, "-", "_" and any non-ASCII byte.
 bool IsNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || u >= 0x80;
