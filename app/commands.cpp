@@ -18,12 +18,14 @@
 
 #include "app/command_line.h"
 #include "app/demo_scene.h"
+#include "app/export/art_writer.h"
 #include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
 #include "app/input_error.h"
 #include "app/object_report.h"
 #include "app/param_table.h"
 #include "app/replay/script.h"
+#include "app/scene_art.h"
 #include "app/scene_builder.h"
 #include "app/scene_reader.h"
 #include "app/worker_processes.h"
@@ -59,17 +61,23 @@ const char* Extension(OutputFormat f) {
 
 // A picture of the command line's options: without overlays, it is the shapes alone, with
 // no background, grid or caption either.
+// Artwork is the shapes alone too, and its picture frames them alone.
 SvgOptions PictureSvg(const PictureOptions& picture) {
   SvgOptions svg;
-  svg.overlays = svg.background = svg.grid = svg.caption = picture.overlays;
+  svg.art = picture.style == SvgStyle::Art;
+  svg.overlays = svg.background = svg.grid = svg.caption = picture.overlays && !svg.art;
   svg.width = picture.width;
   return svg;
 }
 
+// `r` is the build of the current scene: artwork asks the scene for its sources.
 void Write(OutputBuffer& out, const BuildResult& r, OutputFormat f, const SvgOptions& svg) {
   switch (f) {
     case OutputFormat::Json: WriteResultJson(out, r); break;
-    case OutputFormat::Svg: WriteResultSvg(out, r, svg); break;
+    case OutputFormat::Svg:
+      if (svg.art) WriteArtSvg(out, r, ArtworkOf(r), svg);
+      else WriteResultSvg(out, r, svg);
+      break;
     case OutputFormat::Obj: WriteResultObj(out, r); break;
   }
 }
@@ -159,9 +167,16 @@ int Refuse(const std::string& message) {
   return 2;
 }
 
+// Artwork is a picture: 0, or 2 (said) for another format.
+int RefuseArtFormat(const PictureOptions& picture, OutputFormat f) {
+  if (picture.style != SvgStyle::Art || f == OutputFormat::Svg) return 0;
+  return Refuse(std::string("tressor: --svg-style art draws SVG pictures, and the output is ") +
+                (f == OutputFormat::Json ? "JSON" : "OBJ") + " (give --format svg)");
+}
+
 }  // namespace
 
-OpenedScene OpenSceneFile(const std::string& path, bool matchKnots) {
+OpenedScene OpenSceneFile(const std::string& path, bool matchKnots, bool artwork) {
   const std::string bytes = ReadFile(path);
   OpenedScene o;
   o.frameRate = kDefaultFrameRate;
@@ -171,6 +186,7 @@ OpenedScene OpenSceneFile(const std::string& path, bool matchKnots) {
       throw InputError(InputName(path), "byte 0", "not a scene: neither a JSON scene file nor a scene saved by the host");
     SceneDesc scene = ReadSceneJson(bytes, InputName(path));
     scene.folder = std::filesystem::path(path).parent_path().string();
+    scene.artwork = artwork;
     if (matchKnots)
       for (TressorDesc& t : scene.tressors) t.matchKnots = true;
     BuildHostScene(scene);
@@ -182,6 +198,7 @@ OpenedScene OpenSceneFile(const std::string& path, bool matchKnots) {
     throw InputError(InputName(path), "file",
                      "--match-knots takes a scene file (JSON); a saved scene keeps its sources as they were saved");
   LoadPlugin();
+  ClearSceneArtwork();
   std::string error;
   if (!LoadSceneBytes(bytes, &error)) {
     // The loader's message starts with the offset: "offset N: what".
@@ -205,8 +222,9 @@ int RunBuild(const BuildOptions& o) {
   const std::optional<OutputFormat> format = FormatForOutput(output, o.format);
   if (!format) return Refuse(UnknownOutputFormat(output, true));
   if (output == "-" && o.save == "-") return Refuse("tressor: -o and --save cannot both be standard output");
+  if (const int refused = RefuseArtFormat(o.picture, *format)) return refused;
   try {
-    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
+    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots, o.picture.style == SvgStyle::Art);
     TimeValue t = opened.time;
     if (o.ticks) t = static_cast<TimeValue>(*o.ticks);  // the command line keeps it in range
     if (o.frame) {
@@ -436,8 +454,9 @@ int RunFrames(const FramesOptions& o) {
   assert(o.jobs >= 1);
   // Worker processes are forked with the scene open: no thread may run in this process then.
   if (o.jobs > 1) SetWorkerThreads(1);
+  if (const int refused = RefuseArtFormat(o.picture, o.format.value_or(OutputFormat::Json))) return refused;
   try {
-    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
+    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots, o.picture.style == SvgStyle::Art);
     FrameSeries every;
     if (const int refused = WholeFrames(o.from, o.to, opened.frameRate, every)) return refused;
     std::error_code ec;
@@ -488,7 +507,8 @@ int RunFrames(const FramesOptions& o) {
 int RunAnimate(const AnimateOptions& o) {
   const std::string output = o.output.empty() ? "-" : o.output;
   try {
-    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
+    const bool art = o.picture.style == SvgStyle::Art;
+    const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots, art);
     FrameSeries every;
     if (const int refused = WholeFrames(o.from, o.to, opened.frameRate, every)) return refused;
     FramesOptions frames;
@@ -510,13 +530,15 @@ int RunAnimate(const AnimateOptions& o) {
     int failed = 0;
     const bool filled = Fill(*file, output, [&](OutputBuffer& out) {
       SvgAnimation animation(out, svg, every.Count(), opened.frameRate, "");
+      ArtAnimation artAnimation(out, svg, every.Count(), opened.frameRate);
       for (long long frame = every.first; frame <= every.last && failed == 0; ++frame) {
         const BuildResult result = EvaluateScene(*FrameTicks(static_cast<double>(frame), opened.frameRate));
         if (ReportBuild(result, InputName(o.scene), &run.reported)) failed = 2;
-        if (failed == 0) animation.AddFrame(result, frame);
+        if (failed == 0 && art) artAnimation.AddFrame(result, ArtworkOf(result), frame);
+        else if (failed == 0) animation.AddFrame(result, frame);
         bar.Step();
       }
-      if (failed == 0) animation.End();
+      if (failed == 0) art ? artAnimation.End() : animation.End();
     });
     bar.End();
     if (failed != 0) return failed;

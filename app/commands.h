@@ -17,10 +17,14 @@ struct InputError;
 
 enum class OutputFormat { Json, Svg, Obj };
 
+// The kind of SVG picture: the viewer's top view, or artwork (app/export/art_writer.h).
+enum class SvgStyle { View, Art };
+
 // How pictures are drawn.
 struct PictureOptions {
   bool overlays = true;  // the path and the key and selected copies as layers
   int width = 1024;      // pixels
+  SvgStyle style = SvgStyle::View;
 };
 
 struct BuildOptions {
@@ -106,9 +110,10 @@ struct OpenedScene {
 // Opens a scene file (JSON) or a scene saved by the host into the host, told apart by the
 // first bytes: anything that does not start like a saved scene is read as JSON. With
 // `matchKnots` every Tressor of a scene file has its sources prepared (app/match_knots.h);
-// a saved scene, which holds its sources as they were saved, is then refused. Throws
-// InputError naming the file.
-OpenedScene OpenSceneFile(const std::string& path, bool matchKnots = false);
+// a saved scene, which holds its sources as they were saved, is then refused. With `artwork`
+// the SVG sources' presentation is read too (app/scene_art.h; a saved scene has none).
+// Throws InputError naming the file.
+OpenedScene OpenSceneFile(const std::string& path, bool matchKnots = false, bool artwork = false);
 // The error's message on standard error; status 2.
 int ReportInputError(const InputError& e);
 

@@ -69,6 +69,12 @@ int Main(int argc, char** argv) {
     c->add_flag("!--no-overlays", p.overlays,
                 "pictures: the shapes alone, without the path and key-copy layers, the background, the grid and the caption");
     c->add_option("--width", p.width, "pictures: the width in pixels")->check(CLI::Range(16, 16384));
+    c->add_option("--svg-style", p.style,
+                  "pictures: view (the viewer's top view, the default) or art (the shapes alone, one path per copy "
+                  "with its sources' fill and stroke, in the SVG sources' own coordinates)")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, tressor::SvgStyle>{{"view", tressor::SvgStyle::View}, {"art", tressor::SvgStyle::Art}},
+            CLI::ignore_case));
   };
   pictureOptions(b, build.picture);
   b->add_flag("--match-knots", build.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <unordered_map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/match_knots.h"
 #include "app/object_report.h"
 #include "app/param_values.h"
+#include "app/scene_art.h"
 #include "app/svg/svg_import.h"
 #include "host/base/utf8.h"
 #include "host/interface/core_interface.h"
@@ -33,8 +35,9 @@ namespace {
 WStr Wide(const std::string& s) { return WStr(WideFromUtf8(s)); }
 
 // The object of a node. An SVG source whose elements are not all imported adds the line
-// that says so to `warnings`.
-Object* MakeObject(const NodeDesc& n, const std::string& folder, std::vector<std::string>& warnings) {
+// that says so to `warnings`; with `art`, an SVG source's presentation goes there.
+Object* MakeObject(const NodeDesc& n, const std::string& folder, std::vector<std::string>& warnings,
+                   NodeArtwork* art) {
   if (n.kind == NodeDesc::Mesh) return new MeshObject();
   auto* shape = new SplineShape();
   if (n.kind == NodeDesc::Shape) {
@@ -55,7 +58,7 @@ Object* MakeObject(const NodeDesc& n, const std::string& folder, std::vector<std
   options.scale = n.svgScale;
   std::string error;
   svg::SkippedElements skipped;
-  if (!svg::ImportSvgFile(file.string(), options, shape->shape, &error, &skipped)) {
+  if (!svg::ImportSvgFile(file.string(), options, shape->shape, &error, &skipped, art ? &art->file : nullptr)) {
     delete shape;
     // The importer's message is "FILE: WHERE: WHAT"; a file that cannot be read has no WHERE
     // inside it, so the scene's pointer to the node stands there.
@@ -71,6 +74,10 @@ Object* MakeObject(const NodeDesc& n, const std::string& folder, std::vector<std
     const std::string where = n.svgId.empty() ? "" : "#" + n.svgId + ": ";
     const std::string line = "tressor: " + file.string() + ": " + where + "warning: " + skipped.Sentence();
     if (std::find(warnings.begin(), warnings.end(), line) == warnings.end()) warnings.push_back(line);
+  }
+  if (art) {
+    art->svg = true;
+    art->scale = n.svgScale;
   }
   return shape;
 }
@@ -123,8 +130,10 @@ void BuildHostScene(const SceneDesc& desc) {
   // Build aside first: SVG files may fail, and the open scene must not change then.
   std::vector<Object*> objects;
   std::vector<std::string> warnings;
+  std::vector<NodeArtwork> art(desc.nodes.size());
   try {
-    for (const NodeDesc& n : desc.nodes) objects.push_back(MakeObject(n, desc.folder, warnings));
+    for (size_t i = 0; i < desc.nodes.size(); ++i)
+      objects.push_back(MakeObject(desc.nodes[i], desc.folder, warnings, desc.artwork ? &art[i] : nullptr));
   } catch (...) {
     for (Object* o : objects) delete o;
     throw;
@@ -138,18 +147,22 @@ void BuildHostScene(const SceneDesc& desc) {
   core.SetFrameRate(desc.frameRate);
   Scene& scene = core.GetScene();
   std::map<std::string, INode*> byName;
+  std::unordered_map<const INode*, NodeArtwork> artwork;
   for (size_t i = 0; i < desc.nodes.size(); ++i) {
     const NodeDesc& n = desc.nodes[i];
     INode* node = scene.CreateNode(Wide(n.name), objects[i]);
     node->SetNodeTM(0, NodeTransform(n.transform));
     node->SetObjOffsetPos(n.pivotOffset);
     byName[n.name] = node;
+    art[i].style = n.style;
+    artwork.emplace(node, std::move(art[i]));
   }
   for (const TressorDesc& t : desc.tressors) {
     auto* obj = static_cast<Tressor*>(ThePluginRegistry().Create(SHAPE_CLASS_ID, TRESSOR_CLASS_ID));
     assert(obj != nullptr && obj->pblock2 != nullptr);
     INode* node = scene.CreateNode(Wide(t.name), obj);
     node->SetNodeTM(0, NodeTransform(t.transform));
+    artwork[node].style = t.style;
     obj->iconSize = 5.0f;
     obj->readyForDisplay = true;
     IParamBlock2& block = *obj->pblock2;
@@ -174,6 +187,7 @@ void BuildHostScene(const SceneDesc& desc) {
     obj->FindOwnNode();
   }
   core.SetTime(desc.time);
+  SetSceneArtwork(std::move(artwork));
 }
 
 std::vector<INode*> TressorNodes() {

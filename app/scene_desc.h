@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/svg/css_sheet.h"
 #include "host/base/time.h"
 #include "host/geometry/point3.h"
 
@@ -37,6 +38,9 @@ struct NodeDesc {
   std::vector<SplineDesc> splines;
   std::string svgFile, svgId;
   float svgScale = 1.0f;
+  // The scene's default presentation of the node's splines in artwork ("style"): fill,
+  // stroke, stroke-width and the opacities, each checked to read (app/svg/svg_style.h).
+  std::vector<svg::Declaration> style;
 };
 
 // One parameter value: a number, a boolean, three numbers, or keys [tick, value].
@@ -65,6 +69,7 @@ struct TressorDesc {
   std::vector<ParamSetting> params;
   std::vector<std::vector<ParamSetting>> nodeSettings;
   bool matchKnots = false;  // its sources prepared for clean in-betweens (app/match_knots.h)
+  std::vector<svg::Declaration> style;  // the default presentation of its sources, under theirs
 };
 
 struct SceneDesc {
@@ -74,6 +79,7 @@ struct SceneDesc {
   std::vector<NodeDesc> nodes;
   std::vector<TressorDesc> tressors;
   std::string folder;  // of the scene file, for relative SVG paths
+  bool artwork = false;  // also read the SVG sources' presentation, for artwork (app/scene_art.h)
 };
 
 }  // namespace tressor

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/json_parse.h"
 #include "app/json_values.h"
 #include "app/param_values.h"
+#include "app/svg/svg_style.h"
 #include "host/base/time.h"
 #include "host/base/utf8.h"
 #include "host/geometry/spline_knot.h"
@@ -115,10 +117,38 @@ class Reader {
     if (v.contains("transform")) d.transform = Transform(v["transform"], at + "/transform");
   }
 
+  // A default presentation: {"fill": paint, "stroke": paint, "stroke-width": number,
+  // "opacity", "fill-opacity", "stroke-opacity": numbers 0 .. 1}. Paints are CSS colours
+  // or "none"; every value must read as SVG reads it.
+  static std::vector<svg::Declaration> Style(const json& v, const std::string& at) {
+    Keys(v, at, {"fill", "stroke", "stroke-width", "opacity", "fill-opacity", "stroke-opacity"});
+    std::vector<svg::Declaration> out;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const std::string& key = it.key();
+      const std::string where = at + "/" + key;
+      const bool paint = key == "fill" || key == "stroke";
+      std::string text;
+      if (paint) {
+        text = JsonString(*it, where);
+      } else {
+        const double x = JsonNumber(*it, where);
+        if (key != "stroke-width" && !(x >= 0.0 && x <= 1.0)) Fail(where, "an opacity lies in 0 .. 1");
+        if (key == "stroke-width" && !(x >= 0.0 && x <= 1e30)) Fail(where, "a stroke width lies in 0 .. 1e30");
+        text = fmt::format("{}", x);
+      }
+      svg::Declaration d{key, text, false};
+      if (!svg::CascadeStyle(svg::Style{}, {d}, {}, {}, svg::StyleContext{}).specified)
+        Fail(where, "\"" + text + "\" is not a colour (a CSS colour such as \"#1f2d4d\" or \"teal\", or \"none\")");
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
   NodeDesc Node(const json& v, const std::string& at) const {
-    Keys(v, at, {"name", "transform", "pivotOffset", "shape", "svg", "mesh"});
+    Keys(v, at, {"name", "transform", "pivotOffset", "shape", "svg", "mesh", "style"});
     NodeDesc n;
     NameAndTransform(v, at, "node", n);
+    if (v.contains("style")) n.style = Style(v["style"], at + "/style");
     if (v.contains("pivotOffset")) n.pivotOffset = JsonPoint(v["pivotOffset"], at + "/pivotOffset");
     const int kinds = int(v.contains("shape")) + int(v.contains("svg")) + int(v.contains("mesh"));
     if (kinds != 1) Fail(at, "a node needs exactly one of \"shape\", \"svg\" and \"mesh\"");
@@ -241,9 +271,10 @@ class Reader {
   }
 
   TressorDesc Tressor(const json& v, const std::string& at) const {
-    Keys(v, at, {"name", "transform", "sources", "path", "params", "nodeSettings", "matchKnots"});
+    Keys(v, at, {"name", "transform", "sources", "path", "params", "nodeSettings", "matchKnots", "style"});
     TressorDesc t;
     NameAndTransform(v, at, "Tressor", t);
+    if (v.contains("style")) t.style = Style(v["style"], at + "/style");
     if (v.contains("sources")) {
       if (!v["sources"].is_array()) Fail(at + "/sources", "expected a list of node names");
       for (size_t i = 0; i < v["sources"].size(); ++i) t.sources.push_back(JsonString(v["sources"][i], at + "/sources/" + std::to_string(i)));

@@ -9,7 +9,7 @@
 //                  "shape": { "splines": [ { "closed": true,
 //                      "knots": [ { "point": [..], "in": [..], "out": [..], "type": "bezier" } ] } ] } },
 //                { "name": "Logo", "svg": { "file": "logo.svg", "id": "outline", "scale": 1.0 } },
-//                { "name": "Box", "mesh": {} } ],
+//                { "name": "Box", "mesh": {}, "style": { "fill": "none", "stroke": "#1f2d4d" } } ],
 //     "tressors": [ { "name": "Tressor01", "transform": { ... }, "matchKnots": false,
 //                     "sources": ["Star", "Logo"], "path": "Curve",
 //                     "params": { "Density": 20, "Curvature": { "keys": [[0, 1.0], [4800, 3.0]] } },
@@ -29,6 +29,10 @@
 //   parameters of source k.
 // - "matchKnots": true prepares the Tressor's sources for clean in-betweens before the build
 //   (app/match_knots.h).
+// - "style" on a node or a Tressor: the presentation artwork gives sources that have none of
+//   their own (app/scene_art.h): "fill" and "stroke" (a CSS colour or "none"), "stroke-width"
+//   (a number, 0 .. 1e30, in the picture's units), "opacity", "fill-opacity" and
+//   "stroke-opacity" (numbers in 0 .. 1). A node's values go over its Tressor's.
 // - Parameter values follow the rules of app/param_values.h: within the parameter's range,
 //   and a whole number that picks a choice (Orientation_Type, path_axis, Modulation_Type,
 //   PivotType, PivotPosition) one of its choices.

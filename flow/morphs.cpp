@@ -7,6 +7,8 @@
 // walked spline, 1 its partner. When b is walked the morphs' places are measured from the
 // section's end, so the weights still run from the start shape to the end shape.
 //
+// The weights themselves are flow/morph_weight.h, which callers after a build share.
+//
 // Arithmetic is single precision except where a step says otherwise; powers are powf.
 
 #include <algorithm>
@@ -19,23 +21,12 @@
 #include <vector>
 
 #include "flow/flow_builder.h"
+#include "flow/morph_weight.h"
 #include "host/base/numeric.h"
 #include "host/base/worker_pool.h"
 #include "params/param_reader.h"
 
 namespace {
-
-// The shape of the blend, from the snapshot's Curvature and Amplitude.
-struct MorphProfile {
-  float exponent;      // Curvature + 1: the power of the weight; its sign also picks the walked spline
-  float sineShare;     // Amplitude / 100: the share of the sine ease against the linear ramp
-  float sineExponent;  // (Curvature + 10) / 10: the power of the rotation's sine and cosine
-  float rampExponent;  // (Curvature + 50) / 50: the power of the rotation's ramp
-};
-
-MorphProfile ProfileOf(const ZR_flow_values& v) {
-  return {v.curvature + 1.0f, v.amplitude / 100.0f, (v.curvature + 10.0f) / 10.0f, (v.curvature + 50.0f) / 50.0f};
-}
 
 // The vectors a morph blends: those of one end of the section.
 struct BlendEnds {
@@ -44,11 +35,8 @@ struct BlendEnds {
 
 BlendEnds EndsOf(const ZR_Shape_for_flow& r) { return {r.rotation, r.offsetVector, r.alignOffset}; }
 
-// With a positive exponent the open one of an open/closed pair is walked, else the longer;
-// with a non-positive one the shorter; a on equal lengths.
-std::unique_ptr<ZR_Morph_pair> ChooseWalked(const Spline3D& a, const Spline3D& b, float exponent) {
-  const bool walkB = exponent > 0.0f ? (a.Closed() != b.Closed() ? a.Closed() : b.SplineLength() > a.SplineLength())
-                                     : b.SplineLength() < a.SplineLength();
+std::unique_ptr<ZR_Morph_pair> ChooseWalked(const Spline3D& a, const Spline3D& b, const ZR_Morph_profile& p) {
+  const bool walkB = MorphWalksEnd(a, b, p);
   auto w = std::make_unique<ZR_Morph_pair>();
   w->walked = walkB ? b : a;
   w->partner = walkB ? a : b;
@@ -71,17 +59,6 @@ void OpenTheClosedOne(ZR_Morph_pair& w) {
 float KnotRatio(const ZR_Morph_pair& w) {
   const int walked = w.walked.KnotCount();
   return walked > 0 ? static_cast<float>(w.partner.KnotCount()) / static_cast<float>(walked) : 0.0f;
-}
-
-// The weight of the morph at `place` (its fraction of the section, measured from the walked
-// spline's end). The sine ease is scaled by the ramp as far as the sine share leaves room;
-// a negative exponent lifts the base by 1 so that its power stays finite, and the factor
-// takes the sine back out (positive exponent) or in once more (negative one).
-float BlendWeight(const MorphProfile& p, float place) {
-  const float sine = std::fabs(sinf(static_cast<float>(static_cast<double>(place) * std::numbers::pi * 0.5)));
-  const float factor = sine == 0.0f ? 1.0f : (p.exponent < 0.0f ? sine : 1.0f / sine);
-  const float lift = p.exponent < 0.0f ? 1.0f : 0.0f;
-  return powf(sine * (1.0f - p.sineShare) * place + sine * p.sineShare + lift, p.exponent) * factor;
 }
 
 // The blend of one knot pair at weight w.
@@ -121,7 +98,7 @@ ZR_Spline MorphRecord(const ZR_Flow_section& sec, int section, int pair, int k) 
 // The vectors of morph k of N: the rotation mixes a sine-and-cosine ease with a ramp (run
 // from the end in odd sections, from the start in even ones) by the sine share; the offsets
 // are linear.
-void BlendVectors(ZR_Spline& r, const MorphProfile& p, const BlendEnds& from, const BlendEnds& to, int k, int N,
+void BlendVectors(ZR_Spline& r, const ZR_Morph_profile& p, const BlendEnds& from, const BlendEnds& to, int k, int N,
                   bool oddSection) {
   const float invN1 = 1.0f / static_cast<float>(N + 1);
   const Point3 rotationSpan = to.rotation - from.rotation;
@@ -142,6 +119,34 @@ void BlendVectors(ZR_Spline& r, const MorphProfile& p, const BlendEnds& from, co
 
 }  // namespace
 
+ZR_Morph_profile MorphProfileOf(const ZR_flow_values& v) {
+  return {v.curvature + 1.0f, v.amplitude / 100.0f, (v.curvature + 10.0f) / 10.0f, (v.curvature + 50.0f) / 50.0f};
+}
+
+int MorphCount(int count) { return std::min(std::max(count, 0), kMaxMorphsPerPair); }
+
+bool MorphWalksEnd(const Spline3D& a, const Spline3D& b, const ZR_Morph_profile& p) {
+  return p.exponent > 0.0f ? (a.Closed() != b.Closed() ? a.Closed() : b.SplineLength() > a.SplineLength())
+                           : b.SplineLength() < a.SplineLength();
+}
+
+// The sine ease is scaled by the ramp as far as the sine share leaves room; a negative
+// exponent lifts the base by 1 so that its power stays finite, and the factor takes the sine
+// back out (positive exponent) or in once more (negative one).
+float MorphWeight(const ZR_Morph_profile& p, int k, int N, bool walksEnd) {
+  const float place = static_cast<float>(walksEnd ? N - k : k + 1) / static_cast<float>(N + 1);
+  const float sine = std::fabs(sinf(static_cast<float>(static_cast<double>(place) * std::numbers::pi * 0.5)));
+  const float factor = sine == 0.0f ? 1.0f : (p.exponent < 0.0f ? sine : 1.0f / sine);
+  const float lift = p.exponent < 0.0f ? 1.0f : 0.0f;
+  return powf(sine * (1.0f - p.sineShare) * place + sine * p.sineShare + lift, p.exponent) * factor;
+}
+
+float MorphEndShare(const ZR_Morph_profile& p, const Spline3D& a, const Spline3D& b, int k, int N) {
+  const bool walksEnd = MorphWalksEnd(a, b, p);
+  const float w = MorphWeight(p, k, N, walksEnd);
+  return walksEnd ? 1.0f - w : w;
+}
+
 void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
   const std::vector<int>& map = k == 0 ? firstPartners : partners;
   morph.Reset(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
@@ -159,11 +164,11 @@ void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
 
 void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair) {
   const ZR_Flow_section& sec = sections[section];
-  const int N = std::min(std::max(n, 0), kMaxMorphsPerPair);
+  const int N = MorphCount(n);
   if (N == 0) return;
 
-  const MorphProfile profile = ProfileOf(snapshot->current);
-  std::unique_ptr<ZR_Morph_pair> blended = ChooseWalked(a, b, profile.exponent);
+  const ZR_Morph_profile profile = MorphProfileOf(snapshot->current);
+  std::unique_ptr<ZR_Morph_pair> blended = ChooseWalked(a, b, profile);
   ZR_Morph_pair& w = *blended;
   BlendEnds from = EndsOf(*sec.start), to = EndsOf(*sec.end);
   // Walking b with a non-positive exponent also exchanges the ends the vectors blend.
@@ -200,8 +205,7 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
       ZR_Spline& r = copies[m.copy];
       SampleOnPath(r);
       BlendVectors(r, profile, from, to, m.k, N, odd);
-      const float place = static_cast<float>(w.reversed ? N - m.k : m.k + 1) / static_cast<float>(N + 1);
-      pending_[static_cast<size_t>(m.copy)].weight = BlendWeight(profile, place);
+      pending_[static_cast<size_t>(m.copy)].weight = MorphWeight(profile, m.k, N, w.reversed);
     }
   });
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The gallery's pictures, made by the program from the scenes that examples/gallery/pictures.txt
-# lists (a picture's name, its scene and the frame it shows).
+# lists (a picture's name, its scene, the frame it shows and any options of the build after it).
 #
 #   gallery.sh PROGRAM          writes docs/gallery/NAME.svg for every listed picture (`make docs`)
 #   gallery.sh --check PROGRAM  makes them in a temporary folder and fails unless each is the
@@ -34,13 +34,14 @@ fi
 names=() commands=()
 while read -r -u 3 name scene frame rest; do
   case "$name" in ""|\#*) continue ;; esac
-  if [ -z "$frame" ] || [ -n "$rest" ]; then
-    echo "$list: a line needs a picture, a scene and a frame: $name $scene $frame $rest" >&2
+  if [ -z "$frame" ]; then
+    echo "$list: a line needs a picture, a scene and a frame: $name $scene $frame" >&2
     exit 2
   fi
+  read -r -a options <<< "$rest"
   names+=("$name")
-  commands+=("tressor build $scene -o $pictures/$name.svg --frame $frame")
-  "$program" build "$scene" -o "$out/$name.svg" --frame "$frame"
+  commands+=("tressor build $scene -o $pictures/$name.svg --frame $frame${rest:+ $rest}")
+  "$program" build "$scene" -o "$out/$name.svg" --frame "$frame" "${options[@]}"
 done 3< "$list"
 
 [ "$check" -eq 1 ] || exit 0

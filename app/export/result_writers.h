@@ -68,6 +68,7 @@ struct SvgOptions {
   std::string title;       // empty: "Tressor" and the objects' names
   std::optional<long long> frame;  // the caption names this frame before the time
   std::optional<ViewBounds> view;  // frame this rectangle rather than the drawing's own bounds
+  bool art = false;  // an artwork picture (art_writer.h) rather than the view; its caller draws it
 };
 
 void WriteResultJson(OutputBuffer& out, const BuildResult& r);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <pugixml.hpp>
@@ -44,12 +45,21 @@ class Importer {
  public:
   Importer(std::string_view xml, const SvgOptions& options) : xml_(xml), options_(options) {}
 
-  bool Run(BezierShape& out, std::string* error, SkippedElements* skipped) {
+  bool Run(BezierShape& out, std::string* error, SkippedElements* skipped, SvgArtwork* artwork) {
+    styled_ = artwork != nullptr;
     if (!Import()) {
       if (error) *error = std::move(failure_);
       return false;
     }
     if (skipped) *skipped = skipped_;
+    if (artwork) {
+      assert(styles_.size() == splines_.size());
+      artwork->styles = std::move(styles_);
+      artwork->width = root_.attribute("width").value();
+      artwork->height = root_.attribute("height").value();
+      artwork->viewBox = root_.attribute("viewBox").value();
+      artwork->preserveAspectRatio = root_.attribute("preserveAspectRatio").value();
+    }
     out.NewShape();
     for (Spline3D& s : splines_) out.AddSpline(new Spline3D(std::move(s)));
     out.UpdateSels();
@@ -418,6 +428,7 @@ class Importer {
     size_t uses = 0;         // how many use copies hold it
     bool instanced = false;  // the element a use draws, with the use's size
     UseSize useSize;
+    Style style;  // the parent's, when the import keeps styles
   };
 
   // A use being drawn, and the element it draws.
@@ -428,8 +439,9 @@ class Importer {
   // Imports `start` (under the map and viewport its parent gives) and what it holds, in
   // document order, with an explicit stack. A use pushes the element it refers to, so its
   // copy is read where the use stands; `copies_` holds the uses around the element being read.
-  bool Walk(pugi::xml_node start, const Affine& parentCtm, const Viewport& parentVp, bool named) {
-    std::vector<Frame> stack{{start, parentCtm, parentVp, 0, false, UseSize{}}};
+  bool Walk(pugi::xml_node start, const Affine& parentCtm, const Viewport& parentVp, bool named,
+            const Style& parentStyle) {
+    std::vector<Frame> stack{{start, parentCtm, parentVp, 0, false, UseSize{}, parentStyle}};
     while (!stack.empty()) {
       const Frame f = stack.back();
       stack.pop_back();
@@ -451,8 +463,9 @@ class Importer {
       if (!OwnTransform(f.node, own, singular)) return false;
       if (singular) continue;
       const Affine ctm = own.Then(f.ctm);
+      const Style style = styled_ ? StyleOf(f.node, f.style, f.vp) : Style{};
       if (kind == Kind::kUse) {
-        if (!Use(f, ctm, stack)) return false;
+        if (!Use(f, ctm, style, stack)) return false;
         continue;
       }
       if (kind != Kind::kContainer && kind != Kind::kNestedSvg) {
@@ -468,6 +481,13 @@ class Importer {
           splines_.resize(before);
           return false;
         }
+        if (styled_) {
+          // The width in the root's user units: scaled as the element's transforms scale it.
+          Style drawn = style;
+          drawn.strokeWidth *= std::sqrt(std::fabs(ctm.Det())) / std::fabs(static_cast<double>(options_.scale));
+          if (!std::isfinite(drawn.strokeWidth)) drawn.strokeWidth = style.strokeWidth;
+          styles_.resize(splines_.size(), drawn);
+        }
         continue;
       }
       Affine child = ctm;
@@ -476,13 +496,13 @@ class Importer {
       if (kind == Kind::kNestedSvg && !NestedSvg(f.node, ctm, f.vp, f.useSize, child, childVp, draw)) return false;
       if (!draw) continue;
       for (pugi::xml_node c = f.node.last_child(); c; c = c.previous_sibling())
-        if (c.type() == pugi::node_element) stack.push_back({c, child, childVp, f.uses, false, UseSize{}});
+        if (c.type() == pugi::node_element) stack.push_back({c, child, childVp, f.uses, false, UseSize{}, style});
     }
     return true;
   }
 
   // A use (its own transform in `ctm`): pushes the element it refers to, moved by x, y.
-  bool Use(const Frame& f, const Affine& ctm, std::vector<Frame>& stack) {
+  bool Use(const Frame& f, const Affine& ctm, const Style& style, std::vector<Frame>& stack) {
     pugi::xml_node target;
     if (!UseTarget(f.node, target)) return false;
     if (!target) return true;
@@ -498,7 +518,7 @@ class Importer {
     copies_.push_back({f.node, target});
     drawing_.insert(target.internal_object());
     const Affine moved{1.0, 0.0, 0.0, 1.0, x, y};
-    stack.push_back({target, moved.Then(ctm), f.vp, f.uses + 1, true, size});
+    stack.push_back({target, moved.Then(ctm), f.vp, f.uses + 1, true, size, style});
     return true;
   }
 
@@ -540,7 +560,7 @@ class Importer {
   }
 
   // The map and viewport that the ancestors of `target` give to their content.
-  bool AncestorFrame(pugi::xml_node target, Affine& ctm, Viewport& vp, bool& draw) {
+  bool AncestorFrame(pugi::xml_node target, Affine& ctm, Viewport& vp, bool& draw, Style& style) {
     std::vector<pugi::xml_node> chain;
     for (pugi::xml_node p = target.parent(); p && p.type() == pugi::node_element; p = p.parent()) chain.push_back(p);
     draw = true;
@@ -554,6 +574,7 @@ class Importer {
       }
       const Affine elementCtm = own.Then(ctm);
       ctm = elementCtm;
+      if (styled_) style = StyleOf(*it, style, vp);
       if (*it != root_ && LocalName(*it) == "svg") {
         const Viewport outer = vp;
         if (!NestedSvg(*it, elementCtm, outer, UseSize{}, ctm, vp, draw)) return false;
@@ -561,6 +582,44 @@ class Importer {
       }
     }
     return true;
+  }
+
+  // ----- presentation
+
+  // The rules of every <style> element of the file (CSS, the default type), in document
+  // order, wherever they stand.
+  void ReadStyleSheets() {
+    for (pugi::xml_node n = root_; n;) {
+      if (n.type() == pugi::node_element && LocalName(n) == "style") {
+        const std::string_view type = n.attribute("type").value();
+        if (type.empty() || type == "text/css") {
+          std::string text;
+          for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
+          sheet_.Add(text);
+        }
+      } else if (pugi::xml_node c = n.first_child()) {
+        n = c;
+        continue;
+      }
+      while (n && n != root_ && !n.next_sibling()) n = n.parent();
+      if (!n || n == root_) break;
+      n = n.next_sibling();
+    }
+  }
+
+  // The element's style under its parent's (svg_style.h).
+  Style StyleOf(pugi::xml_node n, const Style& parent, const Viewport& vp) const {
+    std::vector<Declaration> attributes;
+    for (std::string_view property : kStyleProperties)
+      if (pugi::xml_attribute a = n.attribute(std::string(property).c_str()))
+        attributes.push_back({std::string(property), a.value(), false});
+    std::vector<const Declaration*> sheet;
+    sheet_.Matching(LocalName(n), n.attribute("id").value(), n.attribute("class").value(), sheet);
+    const std::vector<Declaration> inlineStyle = ParseDeclarations(n.attribute("style").value());
+    StyleContext context;
+    if (vp.known) context.percentBase = std::sqrt((vp.w * vp.w + vp.h * vp.h) / 2.0);
+    return CascadeStyle(parent, attributes, sheet, inlineStyle, context);
   }
 
   bool Import() {
@@ -583,16 +642,18 @@ class Importer {
     if (!RootViewport(vp)) return false;
     const double s = options_.scale;
     Affine ctm{s, 0.0, 0.0, -s, 0.0, 0.0};  // y up, in scene units
+    if (styled_) ReadStyleSheets();
     if (options_.id.empty()) {
-      if (!Walk(root_, ctm, vp, false)) return false;
+      if (!Walk(root_, ctm, vp, false, Style{})) return false;
       if (splines_.empty()) return Fail("the file holds no shapes");
       return true;
     }
     pugi::xml_node target = ElementById(options_.id);
     if (!target) return Fail(fmt::format("no element with id \"{}\"", options_.id));
     bool draw = true;
-    if (!AncestorFrame(target, ctm, vp, draw)) return false;
-    if (draw && !Walk(target, ctm, vp, true)) return false;
+    Style style;
+    if (!AncestorFrame(target, ctm, vp, draw, style)) return false;
+    if (draw && !Walk(target, ctm, vp, true, style)) return false;
     if (splines_.empty()) return Fail(Where(target) + " holds no shapes");
     return true;
   }
@@ -603,6 +664,9 @@ class Importer {
   pugi::xml_node root_;
   std::string prefix_;  // "svg:" when the file names SVG elements with a prefix
   std::vector<Spline3D> splines_;
+  bool styled_ = false;        // the styles of the splines are kept
+  std::vector<Style> styles_;  // one per spline when styled_
+  StyleSheet sheet_;
   std::string failure_;
   SkippedElements skipped_;
   std::unordered_map<std::string_view, pugi::xml_node> ids_;  // the first element of each id
@@ -616,18 +680,18 @@ class Importer {
 }  // namespace
 
 bool ImportSvgText(std::string_view xml, const SvgOptions& options, BezierShape& out, std::string* error,
-                   SkippedElements* skipped) {
-  return Importer(xml, options).Run(out, error, skipped);
+                   SkippedElements* skipped, SvgArtwork* artwork) {
+  return Importer(xml, options).Run(out, error, skipped, artwork);
 }
 
 bool ImportSvgFile(const std::string& path, const SvgOptions& options, BezierShape& out, std::string* error,
-                   SkippedElements* skipped) {
+                   SkippedElements* skipped, SvgArtwork* artwork) {
   std::string text, why;
   if (!ReadInputFile(path, text, &why)) {
     if (error) *error = path + ": " + why;
     return false;
   }
-  if (ImportSvgText(text, options, out, error, skipped)) return true;
+  if (ImportSvgText(text, options, out, error, skipped, artwork)) return true;
   if (error) *error = path + ": " + *error;
   return false;
 }

@@ -8,8 +8,8 @@
 // Not read, with everything inside them: defs, clipPath, mask, symbol, style, title, desc,
 // and every other element (text, image, switch, foreign elements ...). The elements of
 // SkippedElements (text, image, foreignObject, video, switch ...) draw without holding a
-// path: the import counts them. Styling plays no part: hidden or unpainted shapes are
-// imported like the others.
+// path: the import counts them. Styling plays no part in the shape: hidden or unpainted
+// shapes are imported like the others (SvgArtwork gives their presentation).
 //
 // A use draws the element it names where the use stands: under the use's ancestors (not
 // the element's), the use's transform, then translate(x, y), then the element's own
@@ -66,9 +66,21 @@
 #include <string_view>
 
 #include "app/svg/skipped_elements.h"
+#include "app/svg/svg_style.h"
 #include "host/geometry/bezier_shape.h"
 
 namespace tressor::svg {
+
+// What an artwork made from the file needs besides the shape: the presentation of every
+// imported spline (svg_style.h: the cascade of the element that drew it and its groups,
+// with the file's <style> sheets; a use's copy inherits from the use), and the outermost
+// svg's framing attributes as written (empty when not given), so that a picture in the
+// file's own coordinates can frame itself as the file does. A stroke width is in the root's
+// user units: the element's width times the scale of its transforms.
+struct SvgArtwork {
+  std::vector<Style> styles;  // one per spline of the shape, in order
+  std::string width, height, viewBox, preserveAspectRatio;
+};
 
 struct SvgOptions {
   std::string id;      // empty: the whole file
@@ -80,10 +92,11 @@ struct SvgOptions {
 inline constexpr size_t kMaxUseCopies = 100000;
 inline constexpr size_t kMaxUseCopyBytes = size_t{16} << 20;
 
+// With `artwork`, also fills it (left unchanged on an error).
 bool ImportSvgText(std::string_view xml, const SvgOptions& options, BezierShape& out, std::string* error,
-                   SkippedElements* skipped = nullptr);
+                   SkippedElements* skipped = nullptr, SvgArtwork* artwork = nullptr);
 // Reads the file and imports it; errors start with the path.
 bool ImportSvgFile(const std::string& path, const SvgOptions& options, BezierShape& out, std::string* error,
-                   SkippedElements* skipped = nullptr);
+                   SkippedElements* skipped = nullptr, SvgArtwork* artwork = nullptr);
 
 }  // namespace tressor::svg

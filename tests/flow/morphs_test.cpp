@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "flow/morph_weight.h"
 #include "flow_fixture.h"
 
 using namespace flowtest;
@@ -39,6 +40,41 @@ TEST_F(Morphs, ALongerEndSplineIsWalkedAndMapsKnotsByRatio) {
   for (int j = 0; j < 8; ++j) {
     Point3 e = end.GetKnotPoint(j), s = start.GetKnotPoint(mapped[j]);
     ExpectNear(m.GetKnotPoint(j), e + (s - e) * 0.5f, 1e-4f, "knot");
+  }
+}
+
+TEST_F(Morphs, TheEndShareOfEachMorphIsWhereItsKnotsStand) {
+  // Rows of one knot count, one at y 0 and one at y 10: a morph's last knot stands at y
+  // 10 x the end's share, whichever spline is walked and however the weight eases.
+  struct Case {
+    const char* what;
+    float startSpan, endSpan, curvature, amplitude;
+  };
+  const Case cases[] = {
+      {"the longer end is walked", 1, 3, 1, 100},
+      {"the longer start is walked", 3, 1, 1, 100},
+      {"a non-positive exponent walks the shorter", 1, 3, -2, 100},
+      {"a strong ease with some ramp", 3, 1, 4, 30},
+  };
+  for (const Case& c : cases) {
+    ResetValues();
+    std::vector<Point3> from = Row(4, 0.0f), to = Row(4, 10.0f);
+    for (Point3& p : from) p.x *= c.startSpan;
+    for (Point3& p : to) p.x *= c.endSpan;
+    const Spline3D start = Poly(from), end = Poly(to);
+    AddSource({start});
+    AddSource({end});
+    SetPath({Line({0, 0, 0}, {100, 0, 0})});
+    snap.current.spacing = 20.0f;  // four morphs
+    snap.current.curvature = c.curvature;
+    snap.current.amplitude = c.amplitude;
+    Build();
+    ASSERT_EQ(builder.copies.Count(), 6) << c.what;
+    const ZR_Morph_profile profile = MorphProfileOf(snap.current);
+    for (int k = 0; k < 4; ++k) {
+      const float share = MorphEndShare(profile, start, end, k, 4);
+      EXPECT_NEAR(Local(*this, 1 + k).GetKnotPoint(3).y, 10.0f * share, 1e-3f) << c.what << ", morph " << k;
+    }
   }
 }
 
