@@ -59,9 +59,9 @@ class Pool {
       const size_t ranges = (n + grain - 1) / grain;
       toWake_ = std::min(workers_.size(), ranges - 1);
     }
-    // One worker is woken here; each worker woken wakes up to two more (WakeOthers), so the
-    // cost of waking the threads does not fall on this one, which starts on the job at once.
-    wake_.notify_one();
+    // All are woken at once: on a busy machine a chain of workers waking one another starts
+    // the last ones later than this thread's one call takes (measured in bench_app_rebuild).
+    wake_.notify_all();
     Work(job);
     {
       // The job leaves once no worker is inside it; a worker that wakes later finds none.
@@ -103,9 +103,7 @@ class Pool {
       Job& job = *job_;
       --toWake_;
       ++busy_;
-      const size_t others = std::min<size_t>(toWake_, 2);
       lock.unlock();
-      for (size_t i = 0; i < others; ++i) wake_.notify_one();
       Work(job);
       lock.lock();
       if (--busy_ == 0) done_.notify_all();
@@ -133,7 +131,7 @@ class Pool {
   Job* job_ = nullptr;
   uint64_t serial_ = 0;  // counts the jobs, so that a worker joins each once
   size_t busy_ = 0;      // workers inside the job
-  size_t toWake_ = 0;    // workers still to join the job
+  size_t toWake_ = 0;    // workers the job still has ranges for
   unsigned wanted_ = 0;
   bool quit_ = false;
 };

@@ -112,9 +112,7 @@ void BezierShape::UpdateSels(int) {
 }
 
 void BezierShape::InvalidateGeomCache() {
-  ParallelFor(splines_.size(), 1024, [this](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) splines_[i]->InvalidateGeomCache();
-  });
+  for (auto& s : splines_) s->InvalidateGeomCache();
 }
 
 void BezierShape::Transform(const Matrix3& m) {
