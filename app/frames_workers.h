@@ -1,0 +1,50 @@
+#pragma once
+// How many worker processes a frames run takes (app/worker_processes.h).
+//
+// A worker costs: it is forked, the pages it writes are copied, it syncs its own files, and
+// the program already builds and writes each frame on every core. On a small run that costs
+// more than the frames, so a run takes a worker only for enough work. The work is counted
+// in knots, those the run's first frame makes (a frame's knots are built and written, and
+// the union view's pass bounds them), plus kFileWork for each file (made, synced and named).
+//
+// The figures, measured with `tressor frames` on 15 cores at a load of 6 to 11: in one
+// process a frame builds and writes about 16 000 knots a millisecond, a file costs about
+// 0.3 ms more, and a worker's start, pages and sync cost 0.5 to 1 ms, plus some 3 ms for
+// a pass on workers at all; workers win from about 20 ms of work on. So each worker takes
+// at least kLeastWorkerWork (about 15 ms), and a run with less than twice that runs in the
+// program's own process.
+//
+// The memory budget (host/base/memory_budget.h) is shared out: each of N workers has 1/N of
+// it, so that together they stay within it. A worker's share holds at least kFramesInShare
+// frames of the size of the first one (a frame is made once the one before has given its
+// memory back; the second is room for frames that grow), so that workers do not fail a run
+// that one process makes.
+
+#include <cstdint>
+
+#include "app/export/build_result.h"
+
+namespace tressor {
+
+inline constexpr uint64_t kFileWork = 5000;            // knots
+inline constexpr uint64_t kLeastWorkerWork = 240000;   // knots
+inline constexpr uint64_t kFramesInShare = 2;
+
+// What the workers are chosen by.
+struct FramesWork {
+  long long viewFrames = 0;     // frames of the union view's pass
+  long long fileFrames = 0;     // frames written
+  uint64_t frameKnots = 0;      // the knots one frame makes
+  uint64_t frameBytes = 0;      // the budget one frame's outputs hold
+  uint64_t memoryLimit = 0;     // the budget of the run
+};
+
+// The workers for `work`, at most `jobs` and one a frame; 1: the run in this process.
+// With `sized`, the work chooses too (each worker takes kLeastWorkerWork); without, up to
+// `jobs` run, as many as the memory budget holds.
+unsigned FramesWorkers(const FramesWork& work, unsigned jobs, bool sized);
+
+// The knots of every object's output.
+uint64_t KnotsOf(const BuildResult& result);
+
+}  // namespace tressor
