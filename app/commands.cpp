@@ -19,10 +19,10 @@
 #include "app/command_line.h"
 #include "app/demo_scene.h"
 #include "app/export/parallel_pieces.h"
-#include "app/frames_workers.h"
-#include "app/memory_option.h"
 #include "app/export/result_writers.h"
+#include "app/frames_workers.h"
 #include "app/input_error.h"
+#include "app/memory_option.h"
 #include "app/object_report.h"
 #include "app/param_table.h"
 #include "app/replay/script.h"
@@ -437,22 +437,23 @@ int RunPass(FramesRun& run, const FrameSeries& frames, unsigned jobs, ProgressBa
 
 // The workers of a run of `jobs` (0: the usable cores, fewer for a small run) with the
 // union view's pass over `viewed` and files of `written`, chosen by the run's first frame,
-// built here (app/frames_workers.h).
+// built here on every thread (app/frames_workers.h). The workers it chooses are forked with
+// the scene open, so no thread runs in this process then: with more than one, it stops them.
 unsigned WorkersOfRun(const FramesRun& run, unsigned jobs, const FrameSeries& viewed, const FrameSeries& written) {
   if (jobs == 1 || std::max(viewed.Count(), written.Count()) < 2) return 1;
   const long long first = viewed.Count() > 0 ? viewed.first : written.first;
   const BuildResult probe = EvaluateScene(*FrameTicks(static_cast<double>(first), run.frameRate));
   const MemoryBudget& budget = TheMemoryBudget();
   const FramesWork work{viewed.Count(), written.Count(), KnotsOf(probe), budget.Reserved(), budget.Limit()};
-  return FramesWorkers(work, jobs == 0 ? std::min(::UsableCores(), kMostJobs) : jobs, jobs == 0);
+  const unsigned workers = FramesWorkers(work, jobs == 0 ? std::min(::UsableCores(), kMostJobs) : jobs, jobs == 0);
+  if (workers > 1) SetWorkerThreads(1);
+  return workers;
 }
 
 }  // namespace
 
 int RunFrames(const FramesOptions& o) {
   assert(o.jobs <= kMostJobs);
-  // Worker processes are forked with the scene open: no thread may run in this process then.
-  if (o.jobs != 1) SetWorkerThreads(1);
   try {
     const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots);
     FrameSeries every;
@@ -469,7 +470,6 @@ int RunFrames(const FramesOptions& o) {
     const FrameSeries mine{every.first + (o.shard - 1), every.last, o.shards};
     const bool unionView = run.format == OutputFormat::Svg && o.framing.view == FrameView::Union;
     const unsigned jobs = WorkersOfRun(run, o.jobs, unionView ? every : FrameSeries{}, mine);
-    if (jobs == 1 && o.jobs != 1) SetWorkerThreads(0);
     ProgressBar bar((unionView ? every.Count() : 0) + mine.Count(), isatty(fileno(stderr)) != 0);
     std::set<std::string> told;
 
