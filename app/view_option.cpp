@@ -77,7 +77,7 @@ void AddViewOption(CLI::App& command, std::string& text, bool each) {
             if (!each && f->view == FrameView::Each) return "each: one picture has one view; give union or a box";
             return {};
           },
-          "union|each|X0,Y0,X1,Y1", "view"));
+          each ? "union|each|X0,Y0,X1,Y1" : "union|X0,Y0,X1,Y1", "view"));
 }
 
 }  // namespace tressor
