@@ -15,6 +15,7 @@
 #include "app/memory_option.h"
 #include "app/scene_builder.h"
 #include "host/base/memory_budget.h"
+#include "host/base/worker_pool.h"
 #include "run_program.h"
 
 namespace {
@@ -114,11 +115,14 @@ TEST_F(Report, WorkersShareTheBudgetAndTakeOnlyWhatHoldsTheFrames) {
                         {{{"name", "T"}, {"sources", {"A", "B"}}, {"path", "P"},
                           {"params", {{"Density", 2000}, {"Curvature", {{"keys", {{0, 1}, {4800, 3}}}}}}}}})
                       .dump());
-  // What one frame holds of the budget, as the program measures it.
+  // What one frame holds of the budget, as the program measures it: built here on one
+  // thread, so that no thread runs when the program is forked.
+  SetWorkerThreads(1);
   const uint64_t before = TheMemoryBudget().Reserved();
   tressor::OpenSceneFile((dir / "s.json").string());
   tressor::EvaluateScene(0);
   const uint64_t frame = TheMemoryBudget().Reserved() - before;
+  SetWorkerThreads(0);
   ASSERT_GT(frame, 0u);
 
   const std::string budget = std::to_string(3 * frame);
