@@ -7,12 +7,13 @@
 // in knots, those the run's first frame makes (a frame's knots are built and written, and
 // the union view's pass bounds them), plus kFileWork for each file (made, synced and named).
 //
-// The figures, measured with `tressor frames` on 15 cores at a load of 6 to 11: in one
-// process a frame builds and writes about 16 000 knots a millisecond, a file costs about
-// 0.3 ms more, and a worker's start, pages and sync cost 0.5 to 1 ms, plus some 3 ms for
-// a pass on workers at all; workers win from about 20 ms of work on. So each worker takes
-// at least kLeastWorkerWork (about 15 ms), and a run with less than twice that runs in the
-// program's own process.
+// The figures, measured with `tressor frames` on 15 cores at a load of 6 to 24 (other
+// builds and tests beside): in one process a frame builds and writes about 16 000 knots a
+// millisecond; a file costs 0.3 ms more on a quiet disk and 3 ms on a busy one, nearly all
+// of it its sync, which workers do side by side (counted as about 1.2 ms); a worker's
+// start, pages and sync cost 0.5 to 1 ms, plus some 3 ms for a pass on workers at all, and
+// workers win from about 20 ms of work on. So each worker takes at least kLeastWorkerWork
+// (about 15 ms), and a run with less than twice that runs in the program's own process.
 //
 // The memory budget (host/base/memory_budget.h) is shared out: each of N workers has 1/N of
 // it, so that together they stay within it. A worker's share holds at least kFramesInShare
@@ -26,7 +27,7 @@
 
 namespace tressor {
 
-inline constexpr uint64_t kFileWork = 5000;            // knots
+inline constexpr uint64_t kFileWork = 20000;           // knots
 inline constexpr uint64_t kLeastWorkerWork = 240000;   // knots
 inline constexpr uint64_t kFramesInShare = 2;
 

@@ -20,8 +20,8 @@ TEST(FramesWorkers, TakeWorkersForEnoughWorkWithinTheFramesAndTheMemoryBudget) {
     unsigned workers;
   } cases[] = {
       {"a few small frames", {3, 3, 160, 4096, 8 * kGiB}, 15, true, 1},
-      {"many small frames: the files' work", {0, 100, 160, 4096, 8 * kGiB}, 15, true, 2},
-      {"thirty middling pictures", {30, 30, 20000, 1 << 20, 8 * kGiB}, 15, true, 5},
+      {"many small frames: the files' work", {0, 100, 160, 4096, 8 * kGiB}, 15, true, 8},
+      {"thirty middling pictures", {30, 30, 20000, 1 << 20, 8 * kGiB}, 15, true, 7},
       {"a long run of large frames", {1000, 1000, 200000, 1 << 24, 8 * kGiB}, 15, true, 15},
       {"two large frames: one a worker", {2, 2, 1000000, 1 << 24, 8 * kGiB}, 15, true, 2},
       {"one frame", {1, 1, 1000000, 1 << 24, 8 * kGiB}, 15, true, 1},
