@@ -22,7 +22,7 @@ unsigned FramesWorkers(const FramesWork& work, unsigned jobs, bool sized) {
   if (sized) {
     const uint64_t total = Plus(Times(static_cast<uint64_t>(std::max(work.viewFrames, 0LL)), work.frameKnots),
                                 Times(static_cast<uint64_t>(std::max(work.fileFrames, 0LL)), Plus(work.frameKnots, kFileWork)));
-    most = std::min(most, total / kLeastWorkerWork);
+    most = std::min({most, total / kLeastWorkerWork, static_cast<uint64_t>(std::max(frames, 0LL) / kLeastWorkerFrames)});
   }
   return most < 2 ? 1 : static_cast<unsigned>(most);
 }

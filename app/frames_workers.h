@@ -12,8 +12,12 @@
 // millisecond; a file costs 0.3 ms more on a quiet disk and 3 ms on a busy one, nearly all
 // of it its sync, which workers do side by side (counted as about 1.2 ms); a worker's
 // start, pages and sync cost 0.5 to 1 ms, plus some 3 ms for a pass on workers at all, and
-// workers win from about 20 ms of work on. So each worker takes at least kLeastWorkerWork
-// (about 15 ms), and a run with less than twice that runs in the program's own process.
+// workers win from about 20 ms of work on. A few large frames gain nothing from workers
+// either: the program's own process builds and writes each of them on every core, and
+// workers of two frames each lost 30 to 50% against it on frames of 200 000 knots, while
+// four each won 10 to 20%. So each worker takes at least kLeastWorkerWork (about 15 ms)
+// and kLeastWorkerFrames frames, and a run with less than twice either runs in the
+// program's own process.
 //
 // The memory budget (host/base/memory_budget.h) is shared out: each of N workers has 1/N of
 // it, so that together they stay within it. A worker's share holds at least kFramesInShare
@@ -29,6 +33,7 @@ namespace tressor {
 
 inline constexpr uint64_t kFileWork = 20000;           // knots
 inline constexpr uint64_t kLeastWorkerWork = 240000;   // knots
+inline constexpr long long kLeastWorkerFrames = 4;
 inline constexpr uint64_t kFramesInShare = 2;
 
 // What the workers are chosen by.
@@ -41,8 +46,8 @@ struct FramesWork {
 };
 
 // The workers for `work`, at most `jobs` and one a frame; 1: the run in this process.
-// With `sized`, the work chooses too (each worker takes kLeastWorkerWork); without, up to
-// `jobs` run, as many as the memory budget holds.
+// With `sized`, the work chooses too (each worker takes kLeastWorkerWork and
+// kLeastWorkerFrames); without, up to `jobs` run, as many as the memory budget holds.
 unsigned FramesWorkers(const FramesWork& work, unsigned jobs, bool sized);
 
 // The knots of every object's output.
