@@ -22,8 +22,9 @@
 // The memory budget (host/base/memory_budget.h) is shared out: each of N workers has 1/N of
 // it, so that together they stay within it. A worker's share holds at least kFramesInShare
 // frames of the size of the first one (a frame is made once the one before has given its
-// memory back; the second is room for frames that grow), so that workers do not fail a run
-// that one process makes.
+// memory back; the second is room for frames that grow). A later frame that outgrows a
+// worker's share is refused as beyond the budget, where one process, with all of it, might
+// make it.
 
 #include <cstdint>
 
