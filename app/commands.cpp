@@ -21,7 +21,9 @@
 #include "app/export/art_writer.h"
 #include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
+#include "app/frames_workers.h"
 #include "app/input_error.h"
+#include "app/memory_option.h"
 #include "app/object_report.h"
 #include "app/param_table.h"
 #include "app/replay/script.h"
@@ -30,6 +32,7 @@
 #include "app/scene_reader.h"
 #include "app/worker_processes.h"
 #include "host/base/input_file.h"
+#include "host/base/memory_budget.h"
 #include "host/base/output_file.h"
 #include "host/base/worker_pool.h"
 #include "host/interface/core_interface.h"
@@ -412,8 +415,9 @@ ViewBounds BoundsFrom(std::string_view bytes) {
 }
 
 // Runs `pass` over `frames`: in this process with one job, else on worker processes that
-// each take their share, forked from this one with the scene it holds. Their lines on
-// standard error go above the bar, each distinct one once.
+// each take their share, forked from this one with the scene it holds, each with its share
+// of the memory budget. Their lines on standard error go above the bar, each distinct one
+// once.
 int RunPass(FramesRun& run, const FrameSeries& frames, unsigned jobs, ProgressBar& bar, std::set<std::string>& told,
             const std::function<int(FramesRun&, const FrameSeries&, WorkerChannel*)>& pass) {
   const unsigned workers = static_cast<unsigned>(std::min<long long>(jobs, std::max<long long>(frames.Count(), 1)));
@@ -441,6 +445,7 @@ int RunPass(FramesRun& run, const FrameSeries& frames, unsigned jobs, ProgressBa
         PieceSettings pieces = GetPieceSettings();
         pieces.threads = threads;
         SetPieceSettings(pieces);
+        TakeMemoryShare(workers);
         run.stopping = [&channel] { return channel.Stopping(); };
         run.step = [&channel] { channel.Send(kFrameDone); };
         return pass(run, frames.Share(k, workers), &channel);
@@ -448,12 +453,25 @@ int RunPass(FramesRun& run, const FrameSeries& frames, unsigned jobs, ProgressBa
       events);
 }
 
+// The workers of a run of `jobs` (0: the usable cores, fewer for a small run) with the
+// union view's pass over `viewed` and files of `written`, chosen by the run's first frame,
+// built here on every thread (app/frames_workers.h). The workers it chooses are forked with
+// the scene open, so no thread runs in this process then: with more than one, it stops them.
+unsigned WorkersOfRun(const FramesRun& run, unsigned jobs, const FrameSeries& viewed, const FrameSeries& written) {
+  if (jobs == 1 || std::max(viewed.Count(), written.Count()) < 2) return 1;
+  const long long first = viewed.Count() > 0 ? viewed.first : written.first;
+  const BuildResult probe = EvaluateScene(*FrameTicks(static_cast<double>(first), run.frameRate));
+  const MemoryBudget& budget = TheMemoryBudget();
+  const FramesWork work{viewed.Count(), written.Count(), KnotsOf(probe), budget.Reserved(), budget.Limit()};
+  const unsigned workers = FramesWorkers(work, jobs == 0 ? std::min(::UsableCores(), kMostJobs) : jobs, jobs == 0);
+  if (workers > 1) SetWorkerThreads(1);
+  return workers;
+}
+
 }  // namespace
 
 int RunFrames(const FramesOptions& o) {
-  assert(o.jobs >= 1);
-  // Worker processes are forked with the scene open: no thread may run in this process then.
-  if (o.jobs > 1) SetWorkerThreads(1);
+  assert(o.jobs <= kMostJobs);
   if (const int refused = RefuseArtFormat(o.picture, o.format.value_or(OutputFormat::Json))) return refused;
   try {
     const OpenedScene opened = OpenSceneFile(o.scene, o.matchKnots, o.picture.style == SvgStyle::Art);
@@ -469,13 +487,15 @@ int RunFrames(const FramesOptions& o) {
                   o.scene == "-" ? "frame" : std::filesystem::path(o.scene).stem().string()};
     // This shard's frames: every shards-th from its own first one.
     const FrameSeries mine{every.first + (o.shard - 1), every.last, o.shards};
-    const bool unionView = run.format == OutputFormat::Svg && o.view == FrameView::Union;
+    const bool unionView = run.format == OutputFormat::Svg && o.framing.view == FrameView::Union;
+    const unsigned jobs = WorkersOfRun(run, o.jobs, unionView ? every : FrameSeries{}, mine);
     ProgressBar bar((unionView ? every.Count() : 0) + mine.Count(), isatty(fileno(stderr)) != 0);
     std::set<std::string> told;
 
     std::optional<ViewBounds> view;
+    if (o.framing.view == FrameView::Box) view = o.framing.box;
     if (unionView) {
-      const int status = RunPass(run, every, o.jobs, bar, told, [&](FramesRun& r, const FrameSeries& frames, WorkerChannel* channel) {
+      const int status = RunPass(run, every, jobs, bar, told, [&](FramesRun& r, const FrameSeries& frames, WorkerChannel* channel) {
         ViewBounds v;
         const int s = ViewPass(r, frames, v);
         if (channel) channel->Send(kViewBounds, BoundsBytes(v));
@@ -488,7 +508,7 @@ int RunFrames(const FramesOptions& o) {
       }
       view = run.view;
     }
-    const int status = RunPass(run, mine, o.jobs, bar, told, [&](FramesRun& r, const FrameSeries& frames, WorkerChannel*) {
+    const int status = RunPass(run, mine, jobs, bar, told, [&](FramesRun& r, const FrameSeries& frames, WorkerChannel*) {
       return WritePass(r, frames, view);
     });
     bar.End();
@@ -524,7 +544,7 @@ int RunAnimate(const AnimateOptions& o) {
       return status;
     }
     SvgOptions svg = PictureSvg(o.picture);
-    svg.view = view;
+    svg.view = o.framing.view == FrameView::Box ? o.framing.box : view;
     auto file = std::make_unique<OutputFile>();
     if (!Open(*file, output)) return 1;
     int failed = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/export/result_writers.h"
 #include "host/base/time.h"
 
 namespace tressor {
@@ -39,9 +40,13 @@ struct BuildOptions {
 };
 
 // How the pictures of frames are framed: all alike, around the union of every frame's
-// drawing from --from to --to (a sequence that stacks into a video without zooming), or
-// each around its own.
-enum class FrameView { Union, Each };
+// drawing from --from to --to (a sequence that stacks into a video without zooming), each
+// around its own, or all around a box given in world units (app/view_option.h).
+enum class FrameView { Union, Each, Box };
+struct Framing {
+  FrameView view = FrameView::Union;
+  ViewBounds box;  // with FrameView::Box: not empty, finite
+};
 
 struct FramesOptions {
   std::string scene;
@@ -49,14 +54,16 @@ struct FramesOptions {
   std::string outDir;
   std::optional<OutputFormat> format;
   PictureOptions picture;
-  FrameView view = FrameView::Union;
+  Framing framing;
   // Shard `shard` of `shards` (1-based): only the frames F with (F - from) mod shards equal
   // to shard - 1, so that `shards` runs together write the files of one run.
   long long shard = 1, shards = 1;
   bool matchKnots = false;  // every Tressor's sources prepared (app/match_knots.h)
-  // Worker processes, 1 to kMostJobs; 1 runs the frames in this process. More fork that
-  // many processes (app/worker_processes.h), so the caller must be a process with no other
-  // thread. The files are the same whatever the count.
+  // Worker processes, 1 to kMostJobs, or 0: as many as the usable cores, fewer for a small
+  // run (app/frames_workers.h). 1 runs the frames in this process; more fork up to that many
+  // processes (app/worker_processes.h), as many as the frames and the memory budget allow,
+  // so the caller must be a process with no other thread. The files are the same whatever
+  // the count.
   unsigned jobs = 1;
 };
 inline constexpr unsigned kMostJobs = 1024;
@@ -66,6 +73,7 @@ struct AnimateOptions {
   double from = 0, to = 0;
   std::string output;  // empty or "-": standard output
   PictureOptions picture;
+  Framing framing;  // union or a box: one picture has one view
   bool matchKnots = false;  // every Tressor's sources prepared (app/match_knots.h)
 };
 
@@ -77,10 +85,12 @@ std::optional<std::pair<long long, long long>> ParseShard(const std::string& tex
 int RunBuild(const BuildOptions& o);
 // Writes a file per frame and ends with "tressor: wrote N files to DIR/" on standard error.
 // Pictures with the union view are framed in a first pass over every frame from --from to
-// --to (a shard's too, so that shards frame alike), before any file is written.
+// --to (a shard's too, so that shards frame alike), before any file is written. With more
+// than one job the run's first frame is built first, in this process, to choose the
+// workers by.
 int RunFrames(const FramesOptions& o);
 // One picture (SVG) that plays the frames from --from to --to at the scene's frame rate and
-// loops, framed by the union view. Every frame is built in a first pass before anything is
+// loops, framed by the union view or the box. Every frame is built in a first pass before anything is
 // written, so that a frame that fails leaves no output.
 int RunAnimate(const AnimateOptions& o);
 int RunDemo(const std::string& output);

@@ -15,7 +15,7 @@
 #include "app/commands.h"
 #include "app/memory_option.h"
 #include "app/studio_command.h"
-#include "host/base/worker_pool.h"
+#include "app/view_option.h"
 
 namespace {
 
@@ -97,11 +97,11 @@ int Main(int argc, char** argv) {
           "K/N", "shard"));
   pictureOptions(f, frames.picture);
   f->add_flag("--match-knots", frames.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");
-  std::string view = "union";
-  f->add_option("--view", view, "pictures: union (every frame framed alike, the default) or each (each frame its own)")
-      ->check(CLI::IsMember({"union", "each"}, CLI::ignore_case));
-  frames.jobs = UsableCores();
-  f->add_option("--jobs", frames.jobs, "worker processes (the usable cores when left out; 1: in this process)")
+  std::string view = "union", animateView = "union";
+  tressor::AddViewOption(*f, view, true);
+  frames.jobs = 0;
+  f->add_option("--jobs", frames.jobs,
+                "at most this many worker processes (left out: the usable cores, none for a small run; 1: in this process)")
       ->check(CLI::Range(1u, tressor::kMostJobs));
   tressor::AddMaxMemoryOption(*f, maxMemory);
 
@@ -112,6 +112,7 @@ int Main(int argc, char** argv) {
   an->add_option("--to", animate.to, "the last frame")->required()->check(kFinite);
   an->add_option("-o,--output", animate.output, "the picture (standard output when left out)");
   pictureOptions(an, animate.picture);
+  tressor::AddViewOption(*an, animateView, false);
   an->add_flag("--match-knots", animate.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");
   tressor::AddMaxMemoryOption(*an, maxMemory);
 
@@ -167,8 +168,7 @@ int Main(int argc, char** argv) {
       return 2;
     }
     if (!shard.empty()) std::tie(frames.shard, frames.shards) = *tressor::ParseShard(shard);
-    for (char& c : view) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    frames.view = view == "each" ? tressor::FrameView::Each : tressor::FrameView::Union;
+    frames.framing = *tressor::ParseFraming(view, nullptr);
     return tressor::RunFrames(frames);
   }
   if (*an) {
@@ -176,6 +176,7 @@ int Main(int argc, char** argv) {
       std::cerr << "tressor: --to must not be before --from\n";
       return 2;
     }
+    animate.framing = *tressor::ParseFraming(animateView, nullptr);
     return tressor::RunAnimate(animate);
   }
   if (*r) return tressor::RunReplay(replay);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -46,6 +47,11 @@ void ApplyMaxMemory(const std::string& size) {
   if (size.empty()) return;
   const std::optional<uint64_t> bytes = ParseMemorySize(size);
   if (bytes) TheMemoryBudget().SetLimit(*bytes);
+}
+
+void TakeMemoryShare(unsigned workers) {
+  MemoryBudget& budget = TheMemoryBudget();
+  if (workers > 1) budget.SetLimit(std::max<uint64_t>(budget.Limit() / workers, 1));
 }
 
 }  // namespace tressor

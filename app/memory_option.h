@@ -23,4 +23,8 @@ void AddMaxMemoryOption(CLI::App& command, std::string& size);
 // (half of the physical memory).
 void ApplyMaxMemory(const std::string& size);
 
+// In one of `workers` worker processes: the process's share of the budget it was forked with,
+// 1/workers of it (at least a byte), so that the workers together stay within that budget.
+void TakeMemoryShare(unsigned workers);
+
 }  // namespace tressor

@@ -16,10 +16,12 @@
 // writing alone).
 //
 // frames on every core: the same command with --jobs 1 (every frame in the program's own
-// process, the row to compare with) and with its default, a worker process for each usable
-// core (the "jobs" counter says how many), per frame: on the 30 result files above, and on
-// 30 pictures (SVG, 1.3 MB each, framed by the union view's first pass) of the blend above
-// with a copy every 100 units.
+// process, the row to compare with), with its default (a worker process for each usable
+// core when the run has the work for them, app/frames_workers.h) and with --jobs set to the
+// usable cores (workers whatever the work; the "jobs" counter says how many), per frame: on
+// the 30 result files above, and on 30 pictures (SVG, 1.3 MB each, framed by the union
+// view's first pass) of the blend above with a copy every 100 units; and on 3 of each, a
+// run too small for workers.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -186,16 +188,19 @@ const std::vector<std::pair<std::string, std::string>>& FrameFiles() {
   return files;
 }
 
-// Arguments: the pictures of the blend (1) or the star's result files (0), and the jobs (0:
-// the program's default).
+// Arguments: the pictures of the blend (1) or the star's result files (0), the jobs (0: the
+// program's default, -1: the usable cores given), and the frames.
 void BM_Frames(benchmark::State& state) {
   const fs::path dir = TheFolder().dir / "frames";
   const bool pictures = state.range(0) != 0;
-  const long long frames = kFrames;
+  const long long frames = state.range(2);
+  cpu_set_t cores;
+  const long long usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  const long long jobs = state.range(1) < 0 ? usable : state.range(1);
   std::vector<std::string> args = {"frames", pictures ? "blend_frames.json" : "star.json", "--from", "0", "--to",
                                    std::to_string(frames - 1), "--out-dir", "frames"};
   if (pictures) args.insert(args.end(), {"--format", "svg"});
-  if (state.range(1) != 0) args.insert(args.end(), {"--jobs", std::to_string(state.range(1))});
+  if (jobs != 0) args.insert(args.end(), {"--jobs", std::to_string(jobs)});
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(dir);
@@ -204,16 +209,11 @@ void BM_Frames(benchmark::State& state) {
   }
   state.counters["per_frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate |
                                                                                     benchmark::Counter::kInvert);
-  cpu_set_t cores;
-  const double usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-  state.counters["jobs"] = state.range(1) != 0 ? static_cast<double>(state.range(1)) : usable;
+  state.counters["jobs"] = static_cast<double>(jobs != 0 ? jobs : usable);
 }
 BENCHMARK(BM_Frames)
-    ->ArgNames({"blend_svg", "jobs"})
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({1, 0})
+    ->ArgNames({"blend_svg", "jobs", "frames"})
+    ->ArgsProduct({{0, 1}, {1, 0, -1}, {kFrames, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

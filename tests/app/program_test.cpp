@@ -220,18 +220,20 @@ std::string Between(const std::string& text, const std::string& from, const std:
   return text.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
 }
 
-// Any number of worker processes writes the bytes of one: results and pictures, with either
-// view. The union view frames every picture alike, around every frame's own view, and is
+// Any number of worker processes writes the bytes of one, and so does the number the
+// program chooses: results and pictures, with either view. The union view frames every picture alike, around every frame's own view, and is
 // the same for a shard of the run; each caption names its frame.
 TEST_F(Program, FramesWriteTheSameFilesOnAnyNumberOfJobs) {
   for (const char* format : {"json", "svg"})
     for (const char* view : {"union", "each"}) {
       if (std::string(format) == "json" && std::string(view) == "each") continue;
       std::map<std::string, std::string> one;
-      for (const char* jobs : {"1", "2", "3", "64"}) {
+      for (const char* jobs : {"1", "2", "3", "64", ""}) {  // "": left out, the program chooses
         const std::string folder = std::string(format) + view + jobs;
-        const Outcome r = Tressor({"frames", "scene.json", "--from", "0", "--to", "9", "--out-dir", folder, "--format",
-                                   format, "--view", view, "--jobs", jobs});
+        std::vector<std::string> args = {"frames", "scene.json", "--from", "0", "--to", "9", "--out-dir", folder,
+                                         "--format", format, "--view", view};
+        if (*jobs != '\0') args.insert(args.end(), {"--jobs", jobs});
+        const Outcome r = Tressor(args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "tressor: wrote 10 files to " + folder + "/\n");
         const auto files = FilesIn(dir / folder);
@@ -387,6 +389,44 @@ TEST_F(Program, AnimateWritesOnePictureThatPlaysTheFrames) {
   const Outcome refused = Tressor({"animate", "scene.json", "--from", "0", "--to", "2", "-o", "huge.svg", "--max-memory", "1"});
   EXPECT_EQ(refused.status, 2) << refused.err;
   EXPECT_FALSE(fs::exists(dir / "huge.svg"));
+}
+
+// --view with a box frames every picture of frames and the animation around the box, in
+// world units (scene y up), inside the picture's margin, whatever the frames draw; a box
+// that is not one is a bad command line, and nothing is written.
+TEST_F(Program, FramesAndAnimateFrameTheBoxTheyAreGiven) {
+  ASSERT_EQ(Tressor({"frames", "scene.json", "--from", "0", "--to", "3", "--out-dir", "box", "--format", "svg", "--view",
+                     "-40,-20,200,100", "--jobs", "2"})
+                .status,
+            0);
+  ASSERT_EQ(Tressor({"animate", "scene.json", "--from", "0", "--to", "3", "-o", "box.svg", "--view=-40,-20,200,100"}).status, 0);
+  // 240 units across 1024 pixels less two margins of 32: 4 pixels a unit, 8 units of margin.
+  const std::string expected = " width=\"1024\" height=\"544\" viewBox=\"-48 -108 256 136\"";
+  const auto frames = FilesIn(dir / "box");
+  ASSERT_EQ(frames.size(), 4u);
+  for (const auto& [name, svg] : frames) EXPECT_NE(Between(svg, "<svg", ">").find(expected), std::string::npos) << name;
+  EXPECT_NE(Between(Read(dir / "box.svg"), "<svg", ">").find(expected), std::string::npos);
+
+  const struct {
+    const char* command;
+    const char* box;
+    const char* said;
+  } bad[] = {
+      {"frames", "1,2,3", "four numbers"},           {"frames", "0,nan,1,1", "not a finite number"},
+      {"frames", "5,0,1,1", "empty or reversed"},    {"frames", "0,0,1,0", "empty or reversed"},
+      {"animate", "0,0,1,1,1", "four numbers"},      {"animate", "each", "one picture has one view"},
+  };
+  for (const auto& b : bad) {
+    const std::string command = b.command;
+    const Outcome r = command == "frames"
+                          ? Tressor({"frames", "scene.json", "--from", "0", "--to", "1", "--out-dir", "bad", "--view", b.box})
+                          : Tressor({"animate", "scene.json", "--from", "0", "--to", "1", "-o", "bad.svg", "--view", b.box});
+    EXPECT_EQ(r.status, 2) << command << " " << b.box;
+    EXPECT_EQ(r.err.rfind("tressor: --view: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(b.said), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "bad"));
+  EXPECT_FALSE(fs::exists(dir / "bad.svg"));
 }
 
 // frames, run in this process to see its steps: every frame is written and set writing

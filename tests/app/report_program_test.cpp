@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/memory_option.h"
+#include "app/scene_builder.h"
+#include "host/base/memory_budget.h"
+#include "host/base/worker_pool.h"
 #include "run_program.h"
 
 namespace {
@@ -100,6 +104,36 @@ TEST_F(Report, ABuildBeyondTheMemoryBudgetIsRefused) {
   EXPECT_EQ(ok.err, "");
   EXPECT_FALSE(json::parse(apptest::ReadWhole(dir / "out.json"))["objects"][0]["shape"]["splines"].empty());
   EXPECT_EQ(Tressor({"build", "small.json", "--max-memory", "lots"}).status, 2);
+}
+
+// Worker processes share the budget, each its part of it, and a run takes only as many as
+// can each make its frames in their part: with a budget of three frames, four jobs run the
+// frames in one process (four parts of 3/4 of a frame would refuse every frame but the
+// first, built before the fork), and write what one job writes.
+TEST_F(Report, WorkersShareTheBudgetAndTakeOnlyWhatHoldsTheFrames) {
+  Write("s.json", Scene({Node("A", Circle(8, 5)), Node("B", Circle(8, 8)), Node("P", Line({0, 0, 0}, {1000, 0, 0}))},
+                        {{{"name", "T"}, {"sources", {"A", "B"}}, {"path", "P"},
+                          {"params", {{"Density", 2000}, {"Curvature", {{"keys", {{0, 1}, {4800, 3}}}}}}}}})
+                      .dump());
+  // What one frame holds of the budget, as the program measures it: built here on one
+  // thread, so that no thread runs when the program is forked.
+  SetWorkerThreads(1);
+  const uint64_t before = TheMemoryBudget().Reserved();
+  tressor::OpenSceneFile((dir / "s.json").string());
+  tressor::EvaluateScene(0);
+  const uint64_t frame = TheMemoryBudget().Reserved() - before;
+  SetWorkerThreads(0);
+  ASSERT_GT(frame, 0u);
+
+  const std::string budget = std::to_string(3 * frame);
+  ASSERT_EQ(Tressor({"frames", "s.json", "--from", "0", "--to", "7", "--out-dir", "one", "--jobs", "1"}).status, 0);
+  const apptest::Outcome r =
+      Tressor({"frames", "s.json", "--from", "0", "--to", "7", "--out-dir", "four", "--jobs", "4", "--max-memory", budget});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int f = 0; f < 8; ++f) {
+    const std::string name = "s_000" + std::to_string(f) + ".json";
+    EXPECT_EQ(apptest::ReadWhole(dir / "four" / name), apptest::ReadWhole(dir / "one" / name)) << name;
+  }
 }
 
 // A path of many commands is refused before its copies are made.
