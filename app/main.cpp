@@ -74,7 +74,8 @@ int Main(int argc, char** argv) {
                   "with its sources' fill and stroke, in the SVG sources' own coordinates)")
         ->transform(CLI::CheckedTransformer(
             std::map<std::string, tressor::SvgStyle>{{"view", tressor::SvgStyle::View}, {"art", tressor::SvgStyle::Art}},
-            CLI::ignore_case));
+            CLI::ignore_case))
+        ->option_text("view|art");
   };
   pictureOptions(b, build.picture);
   b->add_flag("--match-knots", build.matchKnots, "prepare every Tressor's sources for clean in-betweens (a scene file only)");
