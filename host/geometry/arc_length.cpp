@@ -181,10 +181,11 @@ void ArcLengthTable::ThroughMiddle(Cell& c, double u) {
 
 // A cell's polynomial is checked against one Gauss rule, which the oneRule_ flags of the
 // intervals it spans say is exact there, and its slope at more points. Where the speed at both
-// ends is at least a fifth of the cell's mean, its error is smooth, zero at both ends and in
-// the middle, and largest near r = 0.3 and r = 0.7: it is checked there and at r = 0.1 and 0.9.
-// A cell over a cusp or a sharp bend (an interval without the flag), or with a speed near zero
-// at an end, where the error can gather close to that end, fails.
+// ends is at least a fifth of the cell's mean, its error is smooth: that of an interpolation
+// through both ends to the second derivative and through the middle, r^3 (1 - r)^3 (r - 1/2)
+// times a slowly changing factor, largest near r = 0.3 and r = 0.7, where it is checked. A cell
+// over a cusp or a sharp bend (an interval without the flag), or with a speed near zero at an
+// end, where the error can gather close to that end, fails.
 bool ArcLengthTable::Holds(const Cell& c, const Knot& lo, const Knot& up) const {
   if (!(up.u > lo.u)) return false;
   const int first = std::min(static_cast<int>(lo.u * kIntervals), kIntervals - 1);
@@ -196,7 +197,7 @@ bool ArcLengthTable::Holds(const Cell& c, const Knot& lo, const Knot& up) const 
   for (int s = 0; s <= 16; ++s)
     if (!(c.Slope(s / 16.0) > 0.0)) return false;
   const double limit = kTolerance * total;
-  for (double r : {0.3, 0.7, 0.1, 0.9}) {  // the likeliest to fail first
+  for (double r : {0.3, 0.7}) {
     const double u = c.At(r);
     if (!(u >= lo.u && u <= up.u)) return false;
     if (!(std::fabs(ArcAt(u) - (c.offset + r) * piece) <= limit)) return false;

@@ -40,8 +40,8 @@ struct BezierSegment {
 // division or a square root: the asked fraction f picks one of kSlots slots by scaling alone, the
 // slot names its cell, and the parameter is a polynomial of degree six of the place across the
 // cell: it goes through the parameters at the cell's ends and middle, with the first two
-// derivatives of the parameter by the length at the ends. The cells start as the kCells
-// sixteenths of the length; each is checked at build to within kTolerance of the length and
+// derivatives of the parameter by the length at the ends. The cells start as kCells equal
+// parts of the length; each is checked at build to within kTolerance of the length and
 // halved where it misses, down to 1 / kSlots of the length. A slot that no cell covers (a cusp
 // or a sharp bend, a speed near zero at an end) is solved by a safeguarded Newton iteration on
 // the Gauss integral.
@@ -52,7 +52,7 @@ struct BezierSegment {
 class ArcLengthTable {
  public:
   static constexpr int kIntervals = 16;  // of the Bezier parameter, for the lengths
-  static constexpr int kCells = 16;  // the inverse's widest cells, as parts of the length
+  static constexpr int kCells = 8;  // the inverse's widest cells, as parts of the length
   static constexpr int kSlots = 256;  // its narrowest
   // How far from the asked arc length a cell's polynomial may land, as a fraction of the
   // segment's length, at the points where the cell is checked.
@@ -90,7 +90,7 @@ class ArcLengthTable {
   static constexpr unsigned short kIterate = 0xffff;  // a slot that no cell covers
   struct Inverse {
     std::array<unsigned short, kSlots> slot{};  // per 1 / kSlots of the length: its cell, or kIterate
-    std::vector<Cell> cells;  // kCells of them where every sixteenth holds, at most kSlots
+    std::vector<Cell> cells;  // at least kCells, at most kSlots
   };
   // The parameter, its speed and the speed's derivative at one fraction of the length.
   struct Knot {
@@ -99,9 +99,10 @@ class ArcLengthTable {
 
  public:
   // The bytes a table allocates for its inverse on its first ParamAtFraction (beside the
-  // allocator's own), for callers that estimate memory: those of kCells cells, as a straight or
-  // gently curved segment takes. Every halved cell adds one, up to kMaxInverseBytes.
-  static constexpr size_t kInverseBytes = sizeof(Inverse) + kCells * sizeof(Cell);
+  // allocator's own), for callers that estimate memory: those of the 32 cells a curved segment
+  // takes on average. A straight one takes kCells, one with a cusp or a loop about 40 to 60,
+  // and none more than kMaxInverseBytes.
+  static constexpr size_t kInverseBytes = sizeof(Inverse) + 32 * sizeof(Cell);
   static constexpr size_t kMaxInverseBytes = sizeof(Inverse) + kSlots * sizeof(Cell);
 
  private:

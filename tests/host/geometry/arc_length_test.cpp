@@ -97,12 +97,17 @@ class ReferenceCurve {
 };
 
 // Length fractions to try: a fine even grid (a cusp's trouble spot is narrow), fractions
-// near the ends, and seeded random values.
+// near the ends, every 256th and the float just below it (where the inverse's pieces meet),
+// and seeded random values.
 const std::vector<float>& Fractions() {
   static const std::vector<float> ts = [] {
     std::vector<float> v;
     for (int i = 0; i <= 1000; ++i) v.push_back(static_cast<float>(i) / 1000.0f);
     for (float t : {1e-6f, 1e-4f, 0.9999f, 0.999999f}) v.push_back(t);
+    for (int k = 1; k < 256; ++k) {
+      v.push_back(static_cast<float>(k) / 256.0f);
+      v.push_back(std::nextafter(static_cast<float>(k) / 256.0f, 0.0f));
+    }
     std::mt19937 rng(4242);
     std::uniform_real_distribution<float> d(0.0f, 1.0f);
     for (int i = 0; i < 200; ++i) v.push_back(d(rng));
