@@ -90,7 +90,7 @@ const ArcLengthTable::Inverse& ArcLengthTable::BuildInverse() const {
   inv->slot.fill(kIterate);
   const double total = Length();
   if (!(total > 0.0) || !std::isfinite(total)) {
-    // No length to follow: u = f, exactly, as r / kCells + k / kCells is f rounded once.
+    // No length to follow: u = k / kCells + r / kCells, which is f exactly.
     for (int k = 0; k < kCells; ++k) {
       Cell c;
       c.scale = kCells;
@@ -151,7 +151,7 @@ void ArcLengthTable::Cover(Inverse& inv, int n, int k, const Knot& lo, const Kno
 ArcLengthTable::Cell ArcLengthTable::Fit(int n, int k, const Knot& lo, const Knot& up, double piece) {
   // The quintic Hermite function of r = 0..1 with u, du/dr = piece / speed and
   // d2u/dr2 = -piece^2 accel / speed^3 at both ends, in powers of r. A speed of zero at an end
-  // leaves no slope; such a cell fails its check, and is the straight line between its ends.
+  // leaves no slope: such a cell takes the chord's, and fails its check.
   Cell c;
   c.scale = static_cast<float>(n);
   c.offset = static_cast<float>(k);
