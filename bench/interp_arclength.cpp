@@ -8,6 +8,10 @@
 //
 // The copy rows: measuring a copy of a 64-segment spline whose lengths are built, against the
 // same copy made to measure itself again (what every copy cost while copies dropped the cache).
+//
+// The first-fraction row: one point by arc-length fraction on every segment of a fresh copy of
+// that spline, which builds every segment's lengths and inverse, beside measuring the same
+// fresh copy's lengths alone (the baseline, timed pass by pass between its own passes).
 
 #include <benchmark/benchmark.h>
 
@@ -145,6 +149,28 @@ void Copy(benchmark::State& state, bool dropCache) {
   }
 }
 
+void FirstFraction(benchmark::State& state) {
+  const Spline3D source = LongSpline();
+  double own = 0.0, baseline = 0.0;
+  for (auto _ : state) {
+    const auto b = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(CopyAndMeasure(source, true));
+    baseline += Seconds(b);
+    const auto t = std::chrono::steady_clock::now();
+    Spline3D copy(source);
+    copy.InvalidateGeomCache();
+    Point3 sum;
+    for (int seg = 0; seg < copy.Segments(); ++seg) sum += copy.InterpBezier3D(seg, 0.5f, PARAM_NORMALIZED);
+    benchmark::DoNotOptimize(sum);
+    own += Seconds(t);
+  }
+  const double passes = static_cast<double>(state.iterations());
+  state.counters["segments"] = source.Segments();
+  state.counters["us_per_segment"] = own / passes / source.Segments() * 1e6;
+  state.counters["baseline_us_per_segment"] = baseline / passes / source.Segments() * 1e6;
+  state.counters["of_baseline"] = own / baseline;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Run, gentle_baseline_simple, GentleSpline, PARAM_SIMPLE)
@@ -161,5 +187,6 @@ BENCHMARK_CAPTURE(Run, mixed_normalized, MixedSpline, PARAM_NORMALIZED)
     ->UseManualTime();
 BENCHMARK_CAPTURE(Copy, baseline_measured_again, true)->Name("spline_copy/baseline_copy_measured_again");
 BENCHMARK_CAPTURE(Copy, keeps_lengths, false)->Name("spline_copy/copy_keeps_lengths");
+BENCHMARK(FirstFraction)->Name("interp_arclength/first_fraction_builds_inverse");
 
 BENCHMARK_MAIN();

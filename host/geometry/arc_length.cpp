@@ -78,43 +78,37 @@ ArcLengthTable& ArcLengthTable::operator=(ArcLengthTable&& o) noexcept {
 
 ArcLengthTable::~ArcLengthTable() { delete inverse_.load(std::memory_order_acquire); }
 
+int ArcLengthTable::IntervalOf(double target) const {
+  // A count without branches to mispredict: the lengths grow with the index.
+  int i = 0;
+  for (int k = 1; k < kIntervals; ++k) i += cumulative_[k] <= target ? 1 : 0;
+  return i;
+}
+
 const ArcLengthTable::Inverse& ArcLengthTable::BuildInverse() const {
   auto inv = std::make_unique<Inverse>();
-  const double total = Length();  // positive and finite: ParamAtFraction answers f itself otherwise
-  for (int b = 0; b < kIntervals; ++b) {
-    const int start = IntervalOf(double(b) / kIntervals * total);
-    const int end = b + 1 < kIntervals ? IntervalOf(double(b + 1) / kIntervals * total) : kIntervals - 1;
-    inv->bucket[b] = static_cast<unsigned char>(start | (end - start > 1 ? kBucketSpansMore : 0));
-  }
-  std::array<double, kIntervals + 1> speed, accel;
-  for (int i = 0; i <= kIntervals; ++i) {
-    const double u = double(i) / kIntervals;
-    speed[i] = Speed(u);
-    accel[i] = Acceleration(u, speed[i]);
-  }
-  for (int i = 0; i < kIntervals; ++i) {
-    const double piece = cumulative_[i + 1] - cumulative_[i];
-    if (!(piece > 0.0)) continue;
-    constexpr double h = 1.0 / kIntervals;
-    Cell& c = inv->cells[i];
-    c.invPiece = 1.0 / piece;
-    // The guess: x as a cubic Hermite function of r from 0 to 1, with the slopes
-    // dx/dr = piece / (speed h) at the ends held to three times the mean (a speed of zero
-    // at an end), which keeps it monotonic.
-    const double ma = std::min(piece / (speed[i] * h), 3.0), mb = std::min(piece / (speed[i + 1] * h), 3.0);
-    c.g1 = ma;
-    c.g2 = 3.0 - 2.0 * ma - mb;
-    c.g3 = ma + mb - 2.0;
-    // The length: the quintic Hermite function of x from 0 to 1 with the speed and its
-    // derivative at both ends, in powers of x.
-    const double v0 = speed[i] * h * c.invPiece, v1 = speed[i + 1] * h * c.invPiece;
-    const double a0 = accel[i] * h * h * c.invPiece, a1 = accel[i + 1] * h * h * c.invPiece;
-    c.e1 = v0;
-    c.e2 = 0.5 * a0;
-    c.e3 = 10.0 - 6.0 * v0 - 4.0 * v1 - 1.5 * a0 + 0.5 * a1;
-    c.e4 = -15.0 + 8.0 * v0 + 7.0 * v1 + 1.5 * a0 - a1;
-    c.e5 = 6.0 - 3.0 * v0 - 3.0 * v1 - 0.5 * a0 + 0.5 * a1;
-    inv->method[i] = Choose(c, i, speed[i], speed[i + 1]);
+  inv->slot.fill(kIterate);
+  const double total = Length();
+  if (!(total > 0.0) || !std::isfinite(total)) {
+    // No length to follow: u = k / kCells + r / kCells, which is f exactly.
+    for (int k = 0; k < kCells; ++k) {
+      Cell c;
+      c.scale = kCells;
+      c.offset = k;
+      c.a0 = double(k) / kCells;
+      c.a1 = 1.0 / kCells;
+      inv->cells.push_back(c);
+      for (int s = 0; s < kSlots / kCells; ++s) inv->slot[k * (kSlots / kCells) + s] = static_cast<unsigned short>(k);
+    }
+  } else {
+    inv->cells.reserve(kCells);
+    Knot lo = KnotAt(0.0, 0.0);
+    for (int k = 0; k < kCells; ++k) {
+      const Knot up = KnotAt(double(k + 1) / kCells, std::nan(""));
+      Cover(*inv, kCells, k, lo, up);
+      lo = up;
+    }
+    inv->cells.shrink_to_fit();
   }
   // Publish; a thread that got there first keeps its copy, which holds the same numbers.
   const Inverse* expected = nullptr;
@@ -123,35 +117,104 @@ const ArcLengthTable::Inverse& ArcLengthTable::BuildInverse() const {
   return *expected;
 }
 
-// A method is checked at five points across the interval's length against one Gauss rule,
-// which the interval's oneRule_ flag says is exact there. Where the speed at both ends is at
-// least a fifth of the interval's mean, the error of either grows smoothly from zero at the
-// ends, so between the checks it stays of their order. An interval with a cusp or a sharp
-// bend inside (no oneRule_ flag), or with a speed near zero at an end, where the error can
-// gather close to that end, is solved by the Newton iteration.
-ArcLengthTable::Method ArcLengthTable::Choose(const Cell& c, int i, double speedLo, double speedUp) const {
-  const double base = cumulative_[i], piece = cumulative_[i + 1] - base;
-  if (!oneRule_[i] || !(piece > 0.0)) return kPrecise;
-  const double mean = piece * kIntervals;
-  if (!(speedLo >= 0.2 * mean && speedUp >= 0.2 * mean)) return kPrecise;
-  const double lo = double(i) / kIntervals, limit = kFastTolerance * Length();
-  auto holds = [&](auto&& method) {
-    for (double r : {0.05, 0.25, 0.5, 0.75, 0.95}) {
-      const double target = base + r * piece;
-      if (!(std::fabs(base + Integral(lo, method(target)) - target) <= limit)) return false;
-    }
-    return true;
-  };
-  if (holds([&](double target) { return FastParam(c, i, target); })) return kFast;
-  if (holds([&](double target) { return CorrectedParam(c, i, target); })) return kCorrected;
-  return kPrecise;
+ArcLengthTable::Knot ArcLengthTable::KnotAt(double f, double start) const {
+  Knot k;
+  if (f <= 0.0) {
+    k.u = 0.0;
+  } else if (f >= 1.0) {
+    k.u = 1.0;
+  } else {
+    const double target = f * Length();
+    k.u = PreciseParam(IntervalOf(target), target, start);
+  }
+  k.speed = Speed(k.u);
+  k.accel = Acceleration(k.u, k.speed);
+  return k;
 }
 
-double ArcLengthTable::CorrectedParam(const Cell& c, int i, double target) const {
-  const double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
-  const double u = FastParam(c, i, target);
-  const double g = cumulative_[i] + Integral(lo, u) - target, speed = Speed(u);
-  return speed > 0.0 ? std::clamp(u - g / speed, lo, up) : u;
+void ArcLengthTable::Cover(Inverse& inv, int n, int k, const Knot& lo, const Knot& up) const {
+  Cell c = Fit(n, k, lo, up, Length() / n);
+  // The parameter halfway across, which the cell's polynomial goes through and its halves share.
+  const Knot mid = KnotAt((k + 0.5) / n, c.At(0.5));
+  ThroughMiddle(c, mid.u);
+  if (Holds(c, lo, up)) {
+    const int width = kSlots / n;
+    for (int s = k * width; s < (k + 1) * width; ++s) inv.slot[s] = static_cast<unsigned short>(inv.cells.size());
+    inv.cells.push_back(c);
+    return;
+  }
+  if (2 * n > kSlots) return;  // iterates
+  Cover(inv, 2 * n, 2 * k, lo, mid);
+  Cover(inv, 2 * n, 2 * k + 1, mid, up);
+}
+
+ArcLengthTable::Cell ArcLengthTable::Fit(int n, int k, const Knot& lo, const Knot& up, double piece) {
+  // The quintic Hermite function of r = 0..1 with u, du/dr = piece / speed and
+  // d2u/dr2 = -piece^2 accel / speed^3 at both ends, in powers of r. A speed of zero at an end
+  // leaves no slope: such a cell takes the chord's, and fails its check.
+  Cell c;
+  c.scale = static_cast<float>(n);
+  c.offset = static_cast<float>(k);
+  const double d = up.u - lo.u;
+  const bool moving = lo.speed > 0.0 && up.speed > 0.0;
+  const double m0 = moving ? piece / lo.speed : d, m1 = moving ? piece / up.speed : d;
+  const double k0 = moving ? -m0 * m0 * lo.accel / lo.speed : 0.0;
+  const double k1 = moving ? -m1 * m1 * up.accel / up.speed : 0.0;
+  c.a0 = lo.u;
+  c.a1 = m0;
+  c.a2 = 0.5 * k0;
+  c.a3 = 10.0 * d - 6.0 * m0 - 4.0 * m1 - 1.5 * k0 + 0.5 * k1;
+  c.a4 = -15.0 * d + 8.0 * m0 + 7.0 * m1 + 1.5 * k0 - k1;
+  c.a5 = 6.0 * d - 3.0 * m0 - 3.0 * m1 - 0.5 * k0 + 0.5 * k1;
+  return c;
+}
+
+void ArcLengthTable::ThroughMiddle(Cell& c, double u) {
+  // Adds b r^3 (1 - r)^3 = b (r^3 - 3 r^4 + 3 r^5 - r^6), which keeps the value and the first
+  // two derivatives at both ends and is b / 64 at r = 1/2.
+  const double b = 64.0 * (u - c.At(0.5));
+  c.a3 += b;
+  c.a4 -= 3.0 * b;
+  c.a5 += 3.0 * b;
+  c.a6 = -b;
+}
+
+// A cell's polynomial is checked against one Gauss rule, which the oneRule_ flags of the
+// intervals it spans say is exact there, and its slope at more points. Where the speed at both
+// ends is at least a fifth of the cell's mean, its error is smooth: that of an interpolation
+// through both ends to the second derivative and through the middle, r^3 (1 - r)^3 (r - 1/2)
+// times a slowly changing factor, largest near r = 0.3 and r = 0.7, where it is checked. A cell
+// over a cusp or a sharp bend (an interval without the flag), or with a speed near zero at an
+// end, where the error can gather close to that end, fails.
+bool ArcLengthTable::Holds(const Cell& c, const Knot& lo, const Knot& up) const {
+  if (!(up.u > lo.u)) return false;
+  const int first = std::min(static_cast<int>(lo.u * kIntervals), kIntervals - 1);
+  const int last = std::min(static_cast<int>(up.u * kIntervals), kIntervals - 1);
+  for (int i = first; i <= last; ++i)
+    if (!oneRule_[i]) return false;
+  const double total = Length(), piece = total / c.scale, mean = piece / (up.u - lo.u);
+  if (!(lo.speed >= 0.2 * mean && up.speed >= 0.2 * mean)) return false;
+  for (int s = 0; s <= 16; ++s)
+    if (!(c.Slope(s / 16.0) > 0.0)) return false;
+  const double limit = kTolerance * total;
+  for (double r : {0.3, 0.7}) {
+    const double u = c.At(r);
+    if (!(u >= lo.u && u <= up.u)) return false;
+    if (!(std::fabs(ArcAt(u) - (c.offset + r) * piece) <= limit)) return false;
+  }
+  return true;
+}
+
+double ArcLengthTable::ArcAt(double u) const {
+  const int i = std::min(static_cast<int>(u * kIntervals), kIntervals - 1);
+  return cumulative_[i] + Integral(double(i) / kIntervals, u);
+}
+
+double ArcLengthTable::IteratedParam(double f) const {
+  const double target = f * Length();
+  const int i = IntervalOf(target);
+  if (!(cumulative_[i + 1] - cumulative_[i] > 0.0)) return double(i) / kIntervals;
+  return PreciseParam(i, target, std::nan(""));
 }
 
 double ArcLengthTable::Speed(double u) const {
@@ -189,27 +252,39 @@ double ArcLengthTable::IntegralAdaptive(double a, double b, double whole, double
   return IntegralAdaptive(a, m, left, tol * 0.5, depth + 1) + IntegralAdaptive(m, b, right, tol * 0.5, depth + 1);
 }
 
-double ArcLengthTable::PreciseParam(const Cell& c, int i, double target) const {
+double ArcLengthTable::PreciseParam(int i, double target, double start) const {
   const double lo = double(i) / kIntervals, up = double(i + 1) / kIntervals;
   const double base = cumulative_[i], piece = cumulative_[i + 1] - base, total = Length();
-  // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up]. Where the
-  // interval needed subdividing (the speed drops to zero at a cusp), one Gauss rule over
-  // lo..u can be off by more than 1e-4 of the length, so L is integrated adaptively there.
-  // It starts from the fast answer, which is close even where it is not close enough.
-  double u = FastParam(c, i, target);
+  // Safeguarded Newton on g(u) = base + L(lo..u) - target, inside [lo, up], with the step
+  // taken to second order: L(u + d) = L(u) + speed d + accel d^2 / 2. Where the interval
+  // needed subdividing (the speed drops to zero at a cusp), one Gauss rule over lo..u can be
+  // off by more than 1e-4 of the length, so L is integrated adaptively there. A step below
+  // kLastStep leaves an error of the order of its cube, below the integral's own: it is the last.
+  constexpr double kLastStep = 1e-6;
+  double u = start;
   if (!(u >= lo && u <= up)) u = lo + (up - lo) * (target - base) / piece;
   double bracketLo = lo, bracketHi = up;
   for (int iter = 0; iter < 40; ++iter) {
     double part = Integral(lo, u);
     if (!oneRule_[i]) part = IntegralAdaptive(lo, u, part, tol_, 0);
-    double g = base + part - target;
+    const double g = base + part - target;
     if (std::fabs(g) <= total * 1e-12) break;
     if (g > 0.0) bracketHi = u; else bracketLo = u;
-    double speed = Speed(u);
-    double next = speed > 0.0 ? u - g / speed : 0.5 * (bracketLo + bracketHi);
-    if (!(next > bracketLo && next < bracketHi)) next = 0.5 * (bracketLo + bracketHi);
+    const double speed = Speed(u);
+    double next = 0.5 * (bracketLo + bracketHi);
+    bool last = false;
+    if (speed > 0.0) {
+      const double step = g / speed;
+      next = u - step - 0.5 * Acceleration(u, speed) * step * step / speed;
+      last = std::fabs(step) <= kLastStep;
+    }
+    if (!(next > bracketLo && next < bracketHi)) {
+      next = 0.5 * (bracketLo + bracketHi);
+      last = false;
+    }
     if (bracketHi - bracketLo <= 1e-15) break;
     u = next;
+    if (last) break;
   }
   return u;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cmath>
+#include <vector>
 
 #include "host/geometry/point3.h"
 
@@ -35,24 +36,27 @@ struct BezierSegment {
   Point3 Derivative(double u) const;  // dB/du
 };
 
-// The inverse is answered from the table in a few steps without a square root: the interval
-// that holds the asked length, a cubic Hermite guess of the parameter from the lengths and
-// speeds at the interval's ends, and one Newton step on the length as a quintic Hermite
-// function, which the speeds' derivatives at the ends complete. Where that answer is not
-// checked to within kFastTolerance of the length (a speed falling to zero at an end, a sharp
-// bend), one Newton step on the Gauss integral follows, where that is checked instead; and
-// an interval with a cusp, or where neither holds, is solved by a safeguarded Newton
-// iteration on the integral.
+// The inverse is answered from cells over equal parts of the length, without a search, a
+// division or a square root: the asked fraction f picks one of kSlots slots by scaling alone, the
+// slot names its cell, and the parameter is a polynomial of degree six of the place across the
+// cell: it goes through the parameters at the cell's ends and middle, with the first two
+// derivatives of the parameter by the length at the ends. The cells start as kCells equal
+// parts of the length; each is checked at build to within kTolerance of the length and
+// halved where it misses, down to 1 / kSlots of the length. A slot that no cell covers (a cusp
+// or a sharp bend, a speed near zero at an end) is solved by a safeguarded Newton iteration on
+// the Gauss integral.
 //
 // The inverse's data are built on the first ParamAtFraction, so that a segment only measured
 // costs only its lengths. Several threads may call ParamAtFraction on one table at once: each
 // that finds no data builds them, one copy is kept, and every call answers the same.
 class ArcLengthTable {
  public:
-  static constexpr int kIntervals = 16;
-  // How far from the asked arc length the fast answer may land, as a fraction of the
-  // segment's length, at the points where each interval is checked.
-  static constexpr double kFastTolerance = 1e-7;
+  static constexpr int kIntervals = 16;  // of the Bezier parameter, for the lengths
+  static constexpr int kCells = 8;  // the inverse's widest cells, as parts of the length
+  static constexpr int kSlots = 256;  // its narrowest
+  // How far from the asked arc length a cell's polynomial may land, as a fraction of the
+  // segment's length, at the points where the cell is checked.
+  static constexpr double kTolerance = 1e-9;
 
   ArcLengthTable() = default;
   explicit ArcLengthTable(const BezierSegment& seg);
@@ -69,49 +73,60 @@ class ArcLengthTable {
   double ParamAtFraction(double f) const;
 
  private:
-  // One interval's inverse, with x = 0..1 across the interval and r = 0..1 the fraction of
-  // its length: the guess x = r (g1 + r (g2 + r g3)) and the length r = s(x) = x (e1 + x (e2 +
-  // x (e3 + x (e4 + x e5)))).
-  struct Cell {
-    double invPiece = 0.0;  // 1 / the interval's length
-    double g1 = 0.0, g2 = 0.0, g3 = 0.0;
-    double e1 = 0.0, e2 = 0.0, e3 = 0.0, e4 = 0.0, e5 = 0.0;
+  // One cell of the inverse, in one cache line: with r = f x scale - offset = 0..1 across the
+  // cell (exactly, scale being a power of two), u = a0 + r (a1 + r (a2 + ... + r a6)).
+  struct alignas(64) Cell {
+    float scale = 0.0f, offset = 0.0f;  // whole numbers, exact as floats
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0;
+    double At(double r) const {
+      const double r2 = r * r, r4 = r2 * r2;  // the powers apart: shorter chains than one Horner sum
+      return ((a0 + a1 * r) + r2 * (a2 + a3 * r)) + r4 * ((a4 + a5 * r) + r2 * a6);
+    }
+    double Slope(double r) const {  // du / dr
+      const double r2 = r * r;
+      return (a1 + 2.0 * a2 * r) + r2 * ((3.0 * a3 + 4.0 * a4 * r) + r2 * (5.0 * a5 + 6.0 * a6 * r));
+    }
   };
-  static constexpr unsigned char kBucketSpansMore = 0x80;
+  static constexpr unsigned short kIterate = 0xffff;  // a slot that no cell covers
   struct Inverse {
-    std::array<Cell, kIntervals> cells{};
-    // Per sixteenth of the length: the interval that holds its start, with kBucketSpansMore
-    // set when its end lies more than one interval further on.
-    std::array<unsigned char, kIntervals> bucket{};
-    std::array<unsigned char, kIntervals> method{};  // per interval: how it is solved
+    std::array<unsigned short, kSlots> slot{};  // per 1 / kSlots of the length: its cell, or kIterate
+    std::vector<Cell> cells;  // at least kCells, at most kSlots
   };
-  // The methods, each checked to kFastTolerance where it is chosen.
-  enum Method : unsigned char { kPrecise = 0, kFast = 1, kCorrected = 2 };
+  // The parameter, its speed and the speed's derivative at one fraction of the length.
+  struct Knot {
+    double u = 0.0, speed = 0.0, accel = 0.0;
+  };
 
  public:
   // The bytes a table allocates for its inverse on its first ParamAtFraction (beside the
-  // allocator's own), for callers that estimate memory.
-  static constexpr size_t kInverseBytes = sizeof(Inverse);
+  // allocator's own), for callers that estimate memory: those of the 32 cells a curved segment
+  // takes on average. A straight one takes kCells, one with a cusp or a loop about 40 to 60,
+  // and none more than kMaxInverseBytes.
+  static constexpr size_t kInverseBytes = sizeof(Inverse) + 32 * sizeof(Cell);
+  static constexpr size_t kMaxInverseBytes = sizeof(Inverse) + kSlots * sizeof(Cell);
 
  private:
-
   double Speed(double u) const;
   double Acceleration(double u, double speed) const;  // d speed / du
   double Integral(double a, double b) const;  // arc length from a to b, one Gauss rule
   double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
+  double ArcAt(double u) const;  // arc length from 0 to u, where u's interval has oneRule_
   const Inverse& InverseData() const {
     const Inverse* built = inverse_.load(std::memory_order_acquire);
     return built != nullptr ? *built : BuildInverse();
   }
   const Inverse& BuildInverse() const;
+  Knot KnotAt(double f, double start) const;  // start: a guess of u, or NaN
+  // Covers fractions k / n to (k + 1) / n of the length, between knots lo and up: with one
+  // cell where its polynomial holds, else with two of half the width, down to kSlots.
+  void Cover(Inverse& inv, int n, int k, const Knot& lo, const Knot& up) const;
+  static Cell Fit(int n, int k, const Knot& lo, const Knot& up, double piece);  // the quintic
+  static void ThroughMiddle(Cell& c, double u);  // makes it the sextic through u at r = 1/2
+  bool Holds(const Cell& c, const Knot& lo, const Knot& up) const;
   int IntervalOf(double target) const;  // the last interval whose start lies at or before target
-  // The same through the buckets, for target = f x Length().
-  static int IntervalAt(const Inverse& inv, const std::array<double, kIntervals + 1>& cumulative, double f,
-                        double target);
-  double FastParam(const Cell& c, int i, double target) const;  // Hermite guess and one Newton step
-  double CorrectedParam(const Cell& c, int i, double target) const;  // and a step on the integral
-  double PreciseParam(const Cell& c, int i, double target) const;  // Newton to the integral's precision
-  Method Choose(const Cell& c, int i, double speedLo, double speedUp) const;
+  double IteratedParam(double f) const;  // for a slot that no cell covers
+  // Newton to the integral's precision inside interval i, from `start` if it lies there.
+  double PreciseParam(int i, double target, double start) const;
 
   std::array<double, 3> d0_{}, d1_{}, d2_{};  // the derivative as a quadratic in u
   std::array<double, kIntervals + 1> cumulative_{};  // arc length at u = i / kIntervals
@@ -122,53 +137,13 @@ class ArcLengthTable {
 };
 
 // The inverse is inline: a caller that evaluates the point next overlaps the two.
-inline int ArcLengthTable::IntervalOf(double target) const {
-  // A count without branches to mispredict: the lengths grow with the index.
-  int i = 0;
-  for (int k = 1; k < kIntervals; ++k) i += cumulative_[k] <= target ? 1 : 0;
-  return i;
-}
-
-inline int ArcLengthTable::IntervalAt(const Inverse& inv, const std::array<double, kIntervals + 1>& cumulative,
-                                      double f, double target) {
-  // f in 0..1. Scaling by a power of two is exact, so the bucket's start lies at or before
-  // the target and its end after it.
-  const int b = std::min(static_cast<int>(f * kIntervals), kIntervals - 1);
-  const int start = inv.bucket[b];
-  if (start & kBucketSpansMore) {
-    int i = 0;
-    for (int k = 1; k < kIntervals; ++k) i += cumulative[k] <= target ? 1 : 0;
-    return i;
-  }
-  return std::min(start + (cumulative[start + 1] <= target ? 1 : 0), kIntervals - 1);
-}
-
 inline double ArcLengthTable::ParamAtFraction(double f) const {
   if (!(f > 0.0)) return 0.0;
   if (f >= 1.0) return 1.0;
-  double total = Length();
-  if (!(total > 0.0) || !std::isfinite(total)) return f;
   const Inverse& inv = InverseData();
-  const double target = f * total;
-  const int i = IntervalAt(inv, cumulative_, f, target);
-  if (!(cumulative_[i + 1] - cumulative_[i] > 0.0)) return double(i) / kIntervals;
-  switch (inv.method[i]) {
-    case kFast: return FastParam(inv.cells[i], i, target);
-    case kCorrected: return CorrectedParam(inv.cells[i], i, target);
-    default: return PreciseParam(inv.cells[i], i, target);
-  }
-}
-
-inline double ArcLengthTable::FastParam(const Cell& c, int i, double target) const {
-  // x in 0..1 across the interval, r the fraction of its length wanted.
-  const double r = (target - cumulative_[i]) * c.invPiece;
-  const double r2 = r * r;  // the powers in pairs: shorter chains than one Horner sum
-  double x = r * c.g1 + r2 * (c.g2 + r * c.g3);
-  x = std::min(std::max(x, 0.0), 1.0);
-  // One Newton step on s(x) = r.
-  const double x2 = x * x;
-  const double s = x * ((c.e1 + c.e2 * x) + x2 * ((c.e3 + c.e4 * x) + x2 * c.e5));
-  const double ds = (c.e1 + 2.0 * c.e2 * x) + x2 * ((3.0 * c.e3 + 4.0 * c.e4 * x) + x2 * (5.0 * c.e5));
-  const double next = std::min(std::max(x - (s - r) / ds, 0.0), 1.0);
-  return (i + (ds > 0.0 ? next : x)) * (1.0 / kIntervals);
+  const unsigned short cell = inv.slot[static_cast<size_t>(f * kSlots)];  // f x kSlots < kSlots, f < 1
+  if (cell == kIterate) [[unlikely]]
+    return IteratedParam(f);
+  const Cell& c = inv.cells[cell];
+  return c.At(f * double(c.scale) - double(c.offset));
 }

@@ -97,12 +97,17 @@ class ReferenceCurve {
 };
 
 // Length fractions to try: a fine even grid (a cusp's trouble spot is narrow), fractions
-// near the ends, and seeded random values.
+// near the ends, every 256th and the float just below it (where the inverse's pieces meet),
+// and seeded random values.
 const std::vector<float>& Fractions() {
   static const std::vector<float> ts = [] {
     std::vector<float> v;
     for (int i = 0; i <= 1000; ++i) v.push_back(static_cast<float>(i) / 1000.0f);
     for (float t : {1e-6f, 1e-4f, 0.9999f, 0.999999f}) v.push_back(t);
+    for (int k = 1; k < 256; ++k) {
+      v.push_back(static_cast<float>(k) / 256.0f);
+      v.push_back(std::nextafter(static_cast<float>(k) / 256.0f, 0.0f));
+    }
     std::mt19937 rng(4242);
     std::uniform_real_distribution<float> d(0.0f, 1.0f);
     for (int i = 0; i < 200; ++i) v.push_back(d(rng));
@@ -153,6 +158,7 @@ const CurveCase kCurves[] = {
     {"SShape", {0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1}},
     {"SShapeFarFromOrigin", {100, 50, -20}, {102, 52, -20}, {101, 48, -19}, {103, 50, -19}},
     {"Loop", {0, 0, 0}, {4, 3, 0}, {-1, 3, 0}, {3, 0, 0}},
+    {"LoopLargeAndFarOut", {2e4f, -1e4f, 5e3f}, {6e4f, 2e4f, 5e3f}, {1e4f, 2e4f, 5e3f}, {5e4f, -1e4f, 5e3f}},
     {"NearCusp", {0, 0, 0}, {5, 5, 0}, {0.1f, 5, 0}, {5, 0, 0}},
     {"NearCuspTighter", {0, 0, 0}, {1, 1, 0}, {0.002f, 1, 0}, {1, 0, 0}},
     {"Cusp", {0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}},
@@ -198,6 +204,23 @@ TEST_P(ArcLength, SegmentInsideALongerSplineUsesItsOwnTable) {
   double sum = 0.0;
   for (int seg = 0; seg < 3; ++seg) sum += ReferenceCurve(s.GetSegment(seg)).Length();
   EXPECT_NEAR(s.SplineLength(), sum, 1e-6 * sum);
+}
+
+TEST_P(ArcLength, ParamAtFractionIsMonotonic) {
+  // Across the inverse's cells and the parts it solves by iteration alike, the parameter
+  // never steps back as the fraction grows.
+  const CurveCase& c = GetParam();
+  const ArcLengthTable table(BezierSegment{c.p0, c.p1, c.p2, c.p3});
+  double prev = 0.0;
+  for (int i = 0; i <= 4096 * 3; ++i) {
+    const double f = i / (4096.0 * 3);
+    const double u = table.ParamAtFraction(f);
+    ASSERT_GE(u, prev) << "fraction " << f;
+    ASSERT_LE(u, 1.0);
+    prev = u;
+  }
+  EXPECT_EQ(table.ParamAtFraction(0.0), 0.0);
+  EXPECT_EQ(table.ParamAtFraction(1.0), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Curves, ArcLength, ::testing::ValuesIn(kCurves),
@@ -251,6 +274,21 @@ TEST(ArcLengthEdgeCases, ZeroLengthSegmentAnswersItsKnot) {
   }
 }
 
+TEST(ArcLengthEdgeCases, SegmentWithoutAFiniteLengthAnswersTheFraction) {
+  // A point that is not a number, or an infinite one: no length to follow, and every
+  // fraction is its own parameter.
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const BezierSegment segs[] = {
+      {{0, 0, 0}, {nan, 1, 0}, {2, 1, 0}, {3, 0, 0}},
+      {{0, 0, 0}, {1, 1, 0}, {2, inf, 0}, {3, 0, 0}},
+      {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {-inf, 0, 0}},
+  };
+  for (const BezierSegment& seg : segs) {
+    const ArcLengthTable table(seg);
+    for (int i = 0; i <= 64; ++i) EXPECT_EQ(table.ParamAtFraction(i / 64.0), i / 64.0) << "fraction " << i / 64.0;
+  }
+}
+
 TEST(ArcLengthEdgeCases, FractionsOutsideTheSegmentAndNaNAreClamped) {
   Spline3D s = OneSegment({0, 0, 0}, {2, 2, 0}, {1, -2, 1}, {3, 0, 1});
   const Point3 start = s.GetKnotPoint(0), end = s.GetKnotPoint(1);
@@ -276,21 +314,6 @@ TEST(ArcLengthEdgeCases, SimpleParameterIsTheBezierParameter) {
   // the length, which the normalised parameter corrects.
   EXPECT_GT(s.InterpBezier3D(0, 0.5f, PARAM_SIMPLE).x, 2.0f);
   EXPECT_NEAR(s.InterpBezier3D(0, 0.5f, PARAM_NORMALIZED).x, 1.5f, 1e-4f);
-}
-
-TEST(ArcLengthTable, ParamAtFractionIsMonotonic) {
-  // A curve whose speed varies widely: the inverse must still never step back.
-  const BezierSegment seg{{0, 0, 0}, {1, 1, 0}, {0.002f, 1, 0}, {1, 0, 0}};
-  const ArcLengthTable table(seg);
-  double prev = 0.0;
-  for (int i = 0; i <= 4000; ++i) {
-    double u = table.ParamAtFraction(i / 4000.0);
-    ASSERT_GE(u, prev) << "fraction " << i / 4000.0;
-    ASSERT_LE(u, 1.0);
-    prev = u;
-  }
-  EXPECT_EQ(table.ParamAtFraction(0.0), 0.0);
-  EXPECT_EQ(table.ParamAtFraction(1.0), 1.0);
 }
 
 // The inverse's data are built by the first call; threads that call at once on a fresh
