@@ -179,6 +179,7 @@ void ZR_Flow_builder::Destroy() {
   locators_.clear();
   pending_.clear();
   morphPairs_.clear();
+  ownHeadings_.clear();
   sections.ZeroCount();
   shapes.ZeroCount();
   copies.ZeroCount();

@@ -155,6 +155,10 @@ class ZR_Flow_builder {
   };
   std::vector<std::unique_ptr<ZR_Morph_pair>> morphPairs_;
   std::vector<PendingMorph> pending_;
+  // Per copy, the heading its own tangent gives (TangentHeading), noted where the copy is
+  // sampled on the path, for CarryHeadings.
+  std::vector<std::optional<float>> ownHeadings_;
+  void NoteHeading(int copy);
 
   std::vector<PathLocator> locators_;  // one per path spline, made on first use
   size_t nextSpare_ = 0, nextDisplaySpare_ = 0;  // the spares not yet promised to a copy

@@ -30,6 +30,7 @@ ZR_Spline* ZR_Flow_builder::AppendLocated(ZR_Spline& r) {
   if (!Locate(r)) return nullptr;  // not placeable: the copy is not made
   int at = copies.Append(r);
   copies[at].owned = 1;
+  NoteHeading(at);
   spline.release();
   return &copies[at];
 }

@@ -22,6 +22,7 @@
 
 #include "flow/flow_builder.h"
 #include "flow/morph_weight.h"
+#include "flow/placement.h"
 #include "host/base/numeric.h"
 #include "host/base/worker_pool.h"
 #include "params/param_reader.h"
@@ -190,13 +191,17 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   std::vector<Located> located;
   located.reserve(static_cast<size_t>(N));
   for (int k = 0; k < N; ++k) {
-    ZR_Spline r = MorphRecord(sec, section, pair, k);
-    if (!FindOnPath(r)) continue;  // not placeable: the morph is not made
-    const int copy = copies.Append(r);
+    // Made in place: the records are large.
+    const int copy = copies.Append(MorphRecord(sec, section, pair, k));
+    if (!FindOnPath(copies[copy])) {  // not placeable: the morph is not made
+      copies.SetCount(copy);
+      continue;
+    }
     located.push_back(Located{copy, k});
     pending_.resize(static_cast<size_t>(copy) + 1);
     pending_.back() = PendingMorph{&w, k, 0.0f, nextSpare_++};
   }
+  ownHeadings_.resize(static_cast<size_t>(copies.Count()));
   morphPairs_.push_back(std::move(blended));
   const bool odd = section % 2 != 0;
   ParallelFor(located.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
@@ -204,6 +209,7 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
       const Located& m = located[i];
       ZR_Spline& r = copies[m.copy];
       SampleOnPath(r);
+      ownHeadings_[static_cast<size_t>(m.copy)] = TangentHeading(r, snapshot->current.orientationType);
       BlendVectors(r, profile, from, to, m.k, N, odd);
       pending_[static_cast<size_t>(m.copy)].weight = MorphWeight(profile, m.k, N, w.reversed);
     }

@@ -108,17 +108,19 @@ void Frame(ZR_Spline& r, int orientationType, float& heading, float roll) {
   FrameWithHeading(r, orientationType, h, roll);
 }
 
+void ZR_Flow_builder::NoteHeading(int copy) {
+  if (ownHeadings_.size() <= static_cast<size_t>(copy)) ownHeadings_.resize(static_cast<size_t>(copy) + 1);
+  ownHeadings_[static_cast<size_t>(copy)] = TangentHeading(copies[copy], snapshot->current.orientationType);
+}
+
 void ZR_Flow_builder::CarryHeadings() {
-  // Each tangent's own heading on the worker threads, then the carry in copy order.
-  std::vector<std::optional<float>> own(static_cast<size_t>(copies.Count()));
-  const int type = snapshot->current.orientationType;
-  ParallelFor(own.size(), 256, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) own[i] = TangentHeading(copies[static_cast<int>(i)], type);
-  });
+  // The headings of the copies' own tangents were noted where they were sampled; what is left
+  // is the carry, in copy order.
+  assert(ownHeadings_.size() >= static_cast<size_t>(copies.Count()));
   float heading = 0.0f;
-  for (size_t i = 0; i < own.size(); ++i) {
-    heading = own[i].value_or(heading);
-    copies[static_cast<int>(i)].heading = heading;
+  for (int i = 0; i < copies.Count(); ++i) {
+    heading = ownHeadings_[static_cast<size_t>(i)].value_or(heading);
+    copies[i].heading = heading;
   }
 }
 
