@@ -195,8 +195,9 @@ void Tressor::KeepGeneratedPath(const ZR_Flow_builder& builder) {
 
 void Tressor::KeepPathBounds(BezierShape& out, const ZR_Flow_builder& builder) {
   // The object's bounds are the box of the output and the path's splines; the output is not
-  // copied for it, only the path.
-  out.UpdateSels();
+  // copied for it, only the path. The output's selection sets are made with the display
+  // shapes' in one job.
+  BezierShape::UpdateSels({&out, &keyCopies, &selectedCopies});
   out.InvalidateGeomCache();
   pathBounds.NewShape();
   pathBounds.interp = out.interp;
@@ -210,10 +211,7 @@ void Tressor::KeepPathBounds(BezierShape& out, const ZR_Flow_builder& builder) {
 void Tressor::FinishBuild(TimeValue t) {
   reader->evaluating = false;
   outputBuilt = true;
-  for (BezierShape* b : {&keyCopies, &selectedCopies}) {
-    b->UpdateSels();
-    b->InvalidateGeomCache();
-  }
+  for (BezierShape* b : {&keyCopies, &selectedCopies}) b->InvalidateGeomCache();  // sets made with the output's
   ivalid = NEVER;
   InvalidateGeomCache();
   InvalidateUI();

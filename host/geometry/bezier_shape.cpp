@@ -1,7 +1,9 @@
 #include "host/geometry/bezier_shape.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "host/base/tab.h"
@@ -98,15 +100,32 @@ void BezierShape::CopyShapeDataFrom(const BezierShape& o) {
   polySel = o.polySel;
 }
 
-void BezierShape::UpdateSels(int) {
-  const size_t n = splines_.size();
-  ResizeSets(vertSel, spareSels_.vert, n);
-  ResizeSets(segSel, spareSels_.seg, n);
-  polySel.resize(n, false);
-  ParallelFor(n, 256, [&](size_t begin, size_t end) {
+void BezierShape::UpdateSels(int) { UpdateSels({this}); }
+
+void BezierShape::UpdateSels(std::initializer_list<BezierShape*> shapes) {
+  // The outer sets first, then every spline's sets of every shape in one job.
+  std::vector<std::pair<BezierShape*, size_t>> spans;  // a shape and its first item
+  size_t total = 0;
+  for (BezierShape* b : shapes) {
+    assert(std::none_of(spans.begin(), spans.end(), [b](const auto& s) { return s.first == b; }));
+    const size_t n = b->splines_.size();
+    ResizeSets(b->vertSel, b->spareSels_.vert, n);
+    ResizeSets(b->segSel, b->spareSels_.seg, n);
+    b->polySel.resize(n, false);
+    spans.emplace_back(b, total);
+    total += n;
+  }
+  ParallelFor(total, 256, [&](size_t begin, size_t end) {
+    // The span holding `begin`, then onwards through the spans.
+    size_t k = static_cast<size_t>(std::upper_bound(spans.begin(), spans.end(), begin,
+                                                    [](size_t i, const auto& s) { return i < s.second; }) -
+                                   spans.begin()) - 1;
     for (size_t i = begin; i < end; ++i) {
-      vertSel[i].resize(static_cast<size_t>(splines_[i]->Verts()), false);
-      segSel[i].resize(static_cast<size_t>(splines_[i]->Segments()), false);
+      while (k + 1 < spans.size() && i >= spans[k + 1].second) ++k;
+      BezierShape& b = *spans[k].first;
+      const size_t j = i - spans[k].second;
+      b.vertSel[j].resize(static_cast<size_t>(b.splines_[j]->Verts()), false);
+      b.segSel[j].resize(static_cast<size_t>(b.splines_[j]->Segments()), false);
     }
   });
 }

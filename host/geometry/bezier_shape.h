@@ -6,6 +6,7 @@
 // Copies (constructor, assignment, CopyShapeDataFrom) are deep. Indexes outside the list
 // raise TabIndexError.
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,9 @@ class BezierShape {
   // Makes the selection sets match the splines: one bit per vertex, per segment, per spline.
   // Existing bits are kept where their spline and index still exist.
   void UpdateSels(int save = 0);
+  // UpdateSels of several shapes at once (each one once), their splines shared out together
+  // over the worker threads.
+  static void UpdateSels(std::initializer_list<BezierShape*> shapes);
   void InvalidateGeomCache();
 
   void Transform(const Matrix3& m);

@@ -233,6 +233,27 @@ TEST_F(BezierShapeTest, UpdateSelsSizesEverySetAndKeepsExistingBits) {
   EXPECT_EQ(shape.vertSel[0].size(), 6u);
 }
 
+// Several shapes' sets made at once are those each shape's own UpdateSels makes, an empty
+// shape among them, spread over the worker threads.
+TEST_F(BezierShapeTest, UpdateSelsOfSeveralShapesAtOnce) {
+  shape.vertSel[1][4] = true;
+  shape.AddSpline(Curvy(300, 5, false));
+  BezierShape empty, many;
+  for (int i = 0; i < 700; ++i) many.AddSpline(Curvy(10.0f * i, 2 + i % 5, i % 3 == 0));
+  BezierShape::UpdateSels({&shape, &empty, &many});
+  for (const BezierShape* b : {&shape, &empty, &many}) {
+    ASSERT_EQ(b->vertSel.size(), static_cast<size_t>(b->SplineCount()));
+    ASSERT_EQ(b->segSel.size(), static_cast<size_t>(b->SplineCount()));
+    ASSERT_EQ(b->polySel.size(), static_cast<size_t>(b->SplineCount()));
+    for (int i = 0; i < b->SplineCount(); ++i) {
+      EXPECT_EQ(b->vertSel[i].size(), static_cast<size_t>(b->GetSpline(i)->Verts()));
+      EXPECT_EQ(b->segSel[i].size(), static_cast<size_t>(b->GetSpline(i)->Segments()));
+    }
+  }
+  EXPECT_TRUE(shape.vertSel[1][4]);
+  EXPECT_EQ(std::count(shape.vertSel[3].begin(), shape.vertSel[3].end(), true), 0);
+}
+
 // A shape rebuilt in place: the sets of the splines added after TakeSplines start cleared,
 // whatever the taken splines had selected and however many of them there were.
 TEST_F(BezierShapeTest, SplinesAddedAfterTakeSplinesStartWithNothingSelected) {
