@@ -94,7 +94,8 @@ class PieceCut {
 // A piece's text: an in-memory OutputBuffer the piece is formatted into, kept with its slot
 // so that its memory is reused from piece to piece. It starts large enough for a piece of
 // the default size (8192 numbers of about 10 characters and their separators), so that a
-// worker seldom has to grow it, and below the size the C library maps each block of on its own.
+// worker seldom has to grow it, and smaller than the blocks the C library maps one by one
+// (128 KiB), which cost a system call each to make and to free.
 struct TextSlot {
   OutputBuffer out{OutputBuffer::InMemory{}, 96 << 10};
   // Whether it holds nothing: a job that failed may leave text in the slots it had.
