@@ -87,7 +87,7 @@ void OutputBuffer::DeliverAll(std::span<const std::string_view> texts, size_t to
       v[n].iov_base = const_cast<char*>(texts[i].data() + from);
       v[n].iov_len = texts[i].size() - from;
     }
-    ssize_t wrote = ::writev(fd, v, static_cast<int>(n));
+    const ssize_t wrote = ::writev(fd, v, static_cast<int>(n));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       error_ = wrote < 0 && errno != 0 ? errno : EIO;
