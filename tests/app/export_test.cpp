@@ -1254,8 +1254,8 @@ TEST(PiecePoolTest, DeliversInOrderWithBoundedLookAhead) {
 }
 
 // Delivered in runs, the pieces come in order, each run the next piece and as many ready
-// ones after it as a run holds: here every slot is made before the first run is delivered,
-// so the second run is as long as a run may be.
+// ones after it as a run holds: here the first piece is done only once every other slot's
+// piece is, so the first run is as long as a run may be.
 TEST(PiecePoolTest, DeliversRunsOfReadyPieces) {
   PiecePool pool(PieceSettings{6, 1, 0, 3});
   const size_t slots = pool.SlotsFor(1000);
@@ -1266,19 +1266,18 @@ TEST(PiecePoolTest, DeliversRunsOfReadyPieces) {
   pool.RunInRuns(
       1000, 1000,
       [&](size_t p, size_t s) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (p == 0 && made.load() < slots - 1 && std::chrono::steady_clock::now() < giveUp)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         inSlot[s] = p;
         made.fetch_add(1);
       },
       [&](size_t first, size_t end) {
-        const auto waitedFor = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (runs.empty() && made.load() < slots && std::chrono::steady_clock::now() < waitedFor)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (size_t p = first; p < end; ++p) EXPECT_EQ(inSlot[p % slots], p);
         runs.emplace_back(first, end);
       });
-  ASSERT_GE(runs.size(), 2u);
-  EXPECT_EQ(runs[0], std::make_pair(size_t{0}, size_t{1}));
-  EXPECT_EQ(runs[1], std::make_pair(size_t{1}, size_t{1} + PiecePool::kMostRun));
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0], std::make_pair(size_t{0}, PiecePool::kMostRun));
   size_t next = 0;
   for (const auto& [first, end] : runs) {
     ASSERT_EQ(first, next);
