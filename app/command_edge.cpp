@@ -1,7 +1,11 @@
 #include "app/command_edge.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <new>
 
 namespace tressor {
@@ -18,6 +22,17 @@ int RunAtEdge(const std::function<int()>& command) {
     std::fputs("tressor: internal error: an exception of unknown type\n", stderr);
   }
   return 1;
+}
+
+void ExitAfterCommand(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  std::exit(status);
+#else
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  ::_exit(status);
+#endif
 }
 
 }  // namespace tressor

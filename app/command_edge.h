@@ -15,4 +15,10 @@ namespace tressor {
 
 int RunAtEdge(const std::function<int()>& command);
 
+// Ends the process with `status` once its command is over: the standard streams are flushed,
+// and what the system takes back anyway (the scene, the pools' threads and buffers) is left to
+// it, not freed piece by piece; the command has committed or removed its outputs by then. A
+// build with a sanitizer exits the ordinary way, so that its leak check still runs.
+[[noreturn]] void ExitAfterCommand(int status);
+
 }  // namespace tressor

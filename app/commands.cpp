@@ -97,14 +97,14 @@ bool Open(OutputFile& file, const std::string& path) {
   return file.Open(path, &error) || WriteFailed(path, error);
 }
 
-// A file synced at the end has the disk write it as it goes, every few blocks, so that the
-// sync waits for the last of it only.
-constexpr uint64_t kWritebackStep = uint64_t{4} << 20;
+// A file synced at the end has the disk write it as it goes, every block, so that the sync
+// waits for the last of it only; the hint is given aside, not by the thread that writes.
+constexpr uint64_t kWritebackStep = uint64_t{1} << 20;
 
 // Writes into an open file and hands everything over, to be finished and committed.
 bool Fill(OutputFile& file, const std::string& path, const std::function<void(OutputBuffer&)>& write) {
   OutputBuffer out(file.Stream());
-  if (!file.InPlace()) out.EveryDelivered(kWritebackStep, [&file] { file.StartWriteback(); });
+  if (!file.InPlace()) out.EveryDelivered(kWritebackStep, [&file] { file.StartWritebackAside(); });
   write(out);
   std::string error;
   if (!out.Flush()) return WriteFailed(path, std::strerror(out.Error()));

@@ -204,6 +204,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return tressor::RunAtEdge([&] { return Main(argc, argv); });
-}
+int main(int argc, char** argv) { tressor::ExitAfterCommand(tressor::RunAtEdge([&] { return Main(argc, argv); })); }

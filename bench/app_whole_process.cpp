@@ -7,6 +7,9 @@
 // editor's interpolation of the same two paths in 1000 steps takes 6 to 9 s on this kind of
 // machine; the rows take the fast end, 6 s, as fixed (that program is not run here).
 //
+// Floors, beside those rows: a program that does nothing (/bin/true) started and ended, and
+// the picture's bytes, already made, through the same kind of pipe from a thread.
+//
 // frames: `tressor frames` of the example star-to-circle scene, 30 frames of results (JSON)
 // into a folder, per frame. Baselines in the same run, on the same bytes (the files of one
 // run, read back beforehand), each file written to a temporary beside its name and renamed:
@@ -30,12 +33,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -90,10 +95,11 @@ Folder& TheFolder() {
   return folder;
 }
 
-// Runs the program with `args` in the folder; with `out` its standard output goes into a
-// pipe read to the end into *out. Its standard error goes to stderr.txt in the folder. Gives its exit status, -1 when it could not be run.
-int Run(const std::vector<std::string>& args, std::string* out) {
-  std::vector<std::string> all = {TRESSOR_PROGRAM};
+// Runs `program` with `args` in the folder; with `out` its standard output goes into a pipe
+// read to the end into *out. Its standard error goes to stderr.txt in the folder. Gives its
+// exit status, -1 when it could not be run.
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* out) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -126,6 +132,9 @@ int Run(const std::vector<std::string>& args, std::string* out) {
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+
+// The tressor program.
+int Run(const std::vector<std::string>& args, std::string* out) { return RunProgram(TRESSOR_PROGRAM, args, out); }
 
 void AgainstReference(benchmark::State& state, double seconds, int runs) {
   const double each = seconds / runs;
@@ -169,6 +178,43 @@ void BM_BlendToSvgPipe(benchmark::State& state) {
   AgainstReference(state, seconds, runs);
 }
 BENCHMARK(BM_BlendToSvgPipe)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The floors of the two rows above, what no program doing the job can go below here: a
+// program that does nothing (/bin/true), started and ended; and the picture's very bytes,
+// already in memory, written into a pipe the size the program makes its standard output
+// (1 MiB) in blocks of that size by a thread of this process, and read as the rows read the
+// program's (no process started: add the first floor for a whole one).
+void BM_ProcessStartFloor(benchmark::State& state) {
+  for (auto _ : state)
+    if (RunProgram("/bin/true", {}, nullptr) != 0) state.SkipWithError("/bin/true failed");
+}
+BENCHMARK(BM_ProcessStartFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PipeFloor(benchmark::State& state) {
+  std::string picture;
+  if (Run({"build", "blend.json", "--format", "svg"}, &picture) != 0) state.SkipWithError("the program failed");
+  std::string text;
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) state.SkipWithError("no pipe");
+    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    std::thread writer([&] {
+      for (size_t at = 0; at < picture.size();) {
+        const ssize_t n = ::write(fds[1], picture.data() + at, std::min<size_t>(picture.size() - at, 1 << 20));
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+      }
+      ::close(fds[1]);
+    });
+    text.clear();
+    for (ssize_t n; (n = ::read(fds[0], buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), static_cast<size_t>(n));
+    writer.join();
+    ::close(fds[0]);
+  }
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_PipeFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The frame files of one run of the program, read back: the bytes the baselines write.
 const std::vector<std::pair<std::string, std::string>>& FrameFiles() {

@@ -1,5 +1,7 @@
 #include "app/export/output_buffer.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -49,10 +51,61 @@ void OutputBuffer::Deliver(const char* data, size_t n) {
     error_ = errno != 0 ? errno : EIO;
     return;
   }
+  Delivered();
+}
+
+void OutputBuffer::Delivered() {
   if (onDelivered_ && flushed_ >= nextDelivered_) {
     nextDelivered_ = flushed_ + deliveredStep_;
     onDelivered_();
   }
+}
+
+// The texts straight to the file's descriptor, after what its stream holds, in as few calls
+// as the system allows: a call may take less than it was given (a signal, a full disk), and
+// the rest follows in the next.
+void OutputBuffer::DeliverAll(std::span<const std::string_view> texts, size_t total) {
+  flushed_ += total;
+  if (total == 0 || error_ != 0) return;
+  if (string_) {
+    for (std::string_view t : texts) string_->append(t);
+    return;
+  }
+  errno = 0;
+  if (std::fflush(file_) != 0) {
+    error_ = errno != 0 ? errno : EIO;
+    return;
+  }
+  const int fd = fileno(file_);
+  constexpr size_t kMostVectors = 64;  // far below IOV_MAX
+  iovec v[kMostVectors];
+  size_t next = 0, skip = 0;  // the first text not yet written whole, and what of it is
+  while (next < texts.size()) {
+    size_t n = 0;
+    for (size_t i = next; i < texts.size() && n < kMostVectors; ++i, ++n) {
+      const size_t from = i == next ? skip : 0;
+      v[n].iov_base = const_cast<char*>(texts[i].data() + from);
+      v[n].iov_len = texts[i].size() - from;
+    }
+    const ssize_t wrote = ::writev(fd, v, static_cast<int>(n));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error_ = wrote < 0 && errno != 0 ? errno : EIO;
+      return;
+    }
+    for (size_t left = static_cast<size_t>(wrote); left > 0;) {
+      const size_t rest = texts[next].size() - skip;
+      if (left < rest) {
+        skip += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      skip = 0;
+    }
+    while (next < texts.size() && texts[next].size() == skip) ++next, skip = 0;  // empty texts
+  }
+  Delivered();
 }
 
 void OutputBuffer::Grow(size_t n) {
@@ -101,6 +154,17 @@ void OutputBuffer::WriteAssembled(std::string_view s) {
   }
   Spill();
   Deliver(s.data(), s.size());
+}
+
+void OutputBuffer::WriteAssembled(std::span<const std::string_view> texts) {
+  size_t total = 0;
+  for (std::string_view t : texts) total += t.size();
+  if (total < kDirectWrite || memory_) {
+    for (std::string_view t : texts) Write(t);
+    return;
+  }
+  Spill();
+  DeliverAll(texts, total);
 }
 
 bool OutputBuffer::Flush() {

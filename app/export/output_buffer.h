@@ -2,7 +2,8 @@
 // OutputBuffer: a buffered writer over a FILE* or a std::string, in large blocks.
 //
 // The writers put their text in a block of memory and hand each full block to the target
-// in one piece: fwrite for a file, append for a string. The hot calls (Put, Write, Reserve,
+// in one piece: fwrite for a file, append for a string. Text made elsewhere (the pieces of a
+// parallel job) goes to a file as it stands, several pieces in one writev. The hot calls (Put, Write, Reserve,
 // Commit) are inline and do one bounds check.
 //
 // Errors: the first failed fwrite or fflush is remembered with its errno (EIO when the C
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +62,9 @@ class OutputBuffer {
   // is buffered, without being copied through the block first.
   static constexpr size_t kDirectWrite = size_t{1} << 15;
   void WriteAssembled(std::string_view s);
+  // Several texts assembled elsewhere, one after another: as large together, they go to a
+  // file in one call (writev), so that the system takes them in one piece as well.
+  void WriteAssembled(std::span<const std::string_view> texts);
 
   // Room for at least n (<= kMaxReserve) bytes at the returned pointer; say with Commit how
   // far the text went. Nothing else may be written in between.
@@ -103,6 +108,8 @@ class OutputBuffer {
   void Grow(size_t n);  // an in-memory block, to room for n more
   void WriteLong(std::string_view s);
   void Deliver(const char* data, size_t n);
+  void DeliverAll(std::span<const std::string_view> texts, size_t total);
+  void Delivered();
 
   std::FILE* file_ = nullptr;
   std::string* string_ = nullptr;

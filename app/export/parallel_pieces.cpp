@@ -208,14 +208,31 @@ void PiecePool::Finish(Job& job) {
 
 void PiecePool::Run(size_t pieces, size_t numbers, const std::function<void(size_t, size_t)>& make,
                     const std::function<void(size_t, size_t)>& deliver) {
+  const size_t slots = SlotsFor(numbers);
+  RunInRuns(pieces, numbers, make, [&](size_t first, size_t end) {
+    for (size_t p = first; p < end; ++p) deliver(p, p % slots);
+  });
+}
+
+void PiecePool::RunInRuns(size_t pieces, size_t numbers, const std::function<void(size_t, size_t)>& make,
+                          const std::function<void(size_t, size_t)>& deliverRun) {
   if (!Parallel(numbers)) {
     for (size_t p = 0; p < pieces; ++p) {
       make(p, 0);
-      deliver(p, 0);
+      deliverRun(p, p + 1);
     }
     return;
   }
-  RunJob(pieces, SlotsFor(numbers), make, deliver);
+  RunJob(pieces, SlotsFor(numbers), make, deliverRun);
+}
+
+void MoveRunTo(OutputBuffer& target, const std::vector<std::unique_ptr<TextSlot>>& slots, size_t count, size_t first,
+               size_t end) {
+  assert(end - first <= PiecePool::kMostRun);
+  std::string_view texts[PiecePool::kMostRun];
+  for (size_t p = first; p < end; ++p) texts[p - first] = slots[p % count]->out.Text();
+  target.WriteAssembled(std::span<const std::string_view>(texts, end - first));
+  for (size_t p = first; p < end; ++p) slots[p % count]->out.Clear();
 }
 
 void PiecePool::ForEach(size_t pieces, size_t numbers, const std::function<void(size_t)>& f) {
@@ -230,7 +247,7 @@ void PiecePool::ForEach(size_t pieces, size_t numbers, const std::function<void(
 }
 
 void PiecePool::RunJob(size_t pieces, size_t slots, const std::function<void(size_t, size_t)>& make,
-                       const std::function<void(size_t, size_t)>& deliver) {
+                       const std::function<void(size_t, size_t)>& deliverRun) {
   assert(pieces / slots < UINT32_MAX);
   if (workers_.empty()) Start();
 
@@ -247,19 +264,29 @@ void PiecePool::RunJob(size_t pieces, size_t slots, const std::function<void(siz
     ++jobSerial_;
   }
   workCv_.notify_all();
+  // A run is the next piece, once ready, and those after it that are ready as well: a slot
+  // within `slots` of the next piece holds no other piece than its own, so "ready" is that
+  // piece's state.
+  const size_t mostRun = std::min(kMostRun, slots);
   try {
-    for (size_t p = 0; p < pieces; ++p) {
+    for (size_t p = 0; p < pieces;) {
       const size_t slot = p % job.slots;
       std::atomic<int>& state = job.state[slot];
       const auto ready = [&] { return state.load(std::memory_order_acquire) != kEmpty; };
       for (size_t other; !ready() && ClaimWithin(job, p, other);) Make(job, other);
       AwaitChange(state, ready);
       if (state.load(std::memory_order_acquire) == kFailed) std::rethrow_exception(job.error[slot]);
-      state.store(kEmpty, std::memory_order_relaxed);
-      deliver(p, slot);
-      // The slot is free for the piece `slots` further on.
-      job.round[slot].store(static_cast<uint32_t>(p / job.slots + 1), std::memory_order_release);
-      job.round[slot].notify_all();
+      size_t end = p + 1;
+      while (end < pieces && end - p < mostRun && job.state[end % job.slots].load(std::memory_order_acquire) == kReady)
+        ++end;
+      for (size_t q = p; q < end; ++q) job.state[q % job.slots].store(kEmpty, std::memory_order_relaxed);
+      deliverRun(p, end);
+      // Each slot is free for the piece `slots` further on.
+      for (; p < end; ++p) {
+        std::atomic<uint32_t>& round = job.round[p % job.slots];
+        round.store(static_cast<uint32_t>(p / job.slots + 1), std::memory_order_release);
+        round.notify_all();
+      }
     }
   } catch (...) {
     Finish(job);

@@ -92,14 +92,12 @@ class PieceCut {
 };
 
 // A piece's text: an in-memory OutputBuffer the piece is formatted into, kept with its slot
-// so that its memory is reused from piece to piece.
+// so that its memory is reused from piece to piece. It starts large enough for a piece of
+// the default size (8192 numbers of about 10 characters and their separators), so that a
+// worker seldom has to grow it, and smaller than the blocks the C library maps one by one
+// (128 KiB), which cost a system call each to make and to free.
 struct TextSlot {
-  OutputBuffer out{OutputBuffer::InMemory{}, 1 << 16};
-  // Writes the piece to `target` and empties the slot.
-  void MoveTo(OutputBuffer& target) {
-    target.WriteAssembled(out.Text());
-    out.Clear();
-  }
+  OutputBuffer out{OutputBuffer::InMemory{}, 96 << 10};
   // Whether it holds nothing: a job that failed may leave text in the slots it had.
   bool Empty() const { return out.Buffered() == 0; }
 };
@@ -124,6 +122,13 @@ class PiecePool {
   // is not reused before its piece has been delivered.
   void Run(size_t pieces, size_t numbers, const std::function<void(size_t, size_t)>& make,
            const std::function<void(size_t, size_t)>& deliver);
+  // The same, the pieces delivered in runs: deliverRun(first, end) delivers pieces [first,
+  // end), in order, each from its slot (piece p is in slot p % SlotsFor(numbers)), at most
+  // kMostRun of them: the next piece and those after it that are ready already, so that a
+  // target takes them in one call.
+  static constexpr size_t kMostRun = 16;
+  void RunInRuns(size_t pieces, size_t numbers, const std::function<void(size_t, size_t)>& make,
+                 const std::function<void(size_t, size_t)>& deliverRun);
   // At least SlotsFor(numbers) text slots, empty, kept from job to job so that their memory
   // is reused.
   const std::vector<std::unique_ptr<TextSlot>>& TextSlots(size_t numbers);
@@ -151,7 +156,7 @@ class PiecePool {
     std::vector<std::exception_ptr> error;      // of each slot, set before its state says so
   };
   void RunJob(size_t pieces, size_t slots, const std::function<void(size_t, size_t)>& make,
-              const std::function<void(size_t, size_t)>& deliver);
+              const std::function<void(size_t, size_t)>& deliverRun);
   void Start();
   void Work();
   void MakePieces(Job& job);
@@ -189,8 +194,14 @@ class PoolLease {
   PiecePool* pool_ = nullptr;
 };
 
+// Writes the texts of pieces [first, end) to `target`, in order, and empties their slots
+// (piece p in slots[p % count]).
+void MoveRunTo(OutputBuffer& target, const std::vector<std::unique_ptr<TextSlot>>& slots, size_t count, size_t first,
+               size_t end);
+
 // The common job: pieces of a cut, formatted by write(part, OutputBuffer&) for each part and
-// copied to `out` in order. A job that stays on the calling thread writes into `out` itself.
+// handed to `out` in order, runs of them at once. A job that stays on the calling thread
+// writes into `out` itself.
 template <typename F>
 void WriteParts(PiecePool& pool, OutputBuffer& out, const PieceCut& cut, F&& write) {
   if (!pool.Parallel(cut.TotalNumbers())) {
@@ -198,13 +209,14 @@ void WriteParts(PiecePool& pool, OutputBuffer& out, const PieceCut& cut, F&& wri
     return;
   }
   const auto& slots = pool.TextSlots(cut.TotalNumbers());
-  pool.Run(
+  const size_t count = pool.SlotsFor(cut.TotalNumbers());
+  pool.RunInRuns(
       cut.Pieces(), cut.TotalNumbers(),
       [&](size_t p, size_t s) {
         TextSlot& slot = *slots[s];
         cut.ForEachPart(p, [&](const ItemPart& part) { write(part, slot.out); });
       },
-      [&](size_t, size_t s) { slots[s]->MoveTo(out); });
+      [&](size_t first, size_t end) { MoveRunTo(out, slots, count, first, end); });
 }
 
 }  // namespace tressor

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+
 namespace tressor {
 
 namespace {
@@ -379,10 +383,26 @@ namespace {
 // a tenth quicker, measured.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TRESSOR_FLOAT_BUILDS 1
+#if __has_include(<sys/platform/x86.h>)
+// The C library has looked at the processor already, as every program starts; asking it
+// costs nothing, where GCC's own check (__builtin_cpu_supports) has the program run the
+// processor-identification instructions once more at its start, which a virtual machine
+// traps one by one. The features are those of x86-64-v3 and the level below it.
+bool UseModern() {
+  static const bool modern =
+      CPU_FEATURE_ACTIVE(SSE3) && CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(SSE4_1) &&
+      CPU_FEATURE_ACTIVE(SSE4_2) && CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(CMPXCHG16B) &&
+      CPU_FEATURE_ACTIVE(LAHF64_SAHF64) && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) &&
+      CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(F16C) && CPU_FEATURE_ACTIVE(FMA) &&
+      CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(MOVBE) && CPU_FEATURE_ACTIVE(OSXSAVE);
+  return modern;
+}
+#else
 bool UseModern() {
   static const bool modern = __builtin_cpu_supports("x86-64-v3");
   return modern;
 }
+#endif
 #else
 #define TRESSOR_FLOAT_BUILDS 0
 #endif

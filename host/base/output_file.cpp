@@ -7,9 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -86,9 +90,59 @@ DurableCalls& TheDurableCalls() {
   return calls;
 }
 
+// Gives the hints of one file on a thread of its own: a hint asked for while one runs is
+// given once that one is done, and any number of them asked meanwhile count as one (each
+// covers the whole file). The destructor waits for the hint under way, if any, and gives no
+// other.
+class OutputFile::Aside {
+ public:
+  explicit Aside(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~Aside() {
+    {
+      std::lock_guard lock(mu_);
+      quit_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+  Aside(const Aside&) = delete;
+  Aside& operator=(const Aside&) = delete;
+
+  void Ask() {
+    {
+      std::lock_guard lock(mu_);
+      asked_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [&] { return asked_ || quit_; });
+      if (quit_) return;
+      asked_ = false;
+      lock.unlock();
+      TheDurableCalls().startWriteback(fd_);
+      lock.lock();
+    }
+  }
+
+  const int fd_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool asked_ = false, quit_ = false;
+  std::thread thread_;  // last: it starts with the members above in place
+};
+
+OutputFile::OutputFile() = default;
 OutputFile::~OutputFile() { Close(); }
 
+void OutputFile::StopAside() { aside_.reset(); }
+
 void OutputFile::Close() {
+  StopAside();
   if (file_ != nullptr && !standardOutput_) std::fclose(file_);
   file_ = nullptr;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
@@ -179,6 +233,7 @@ bool OutputFile::Write(std::string_view bytes, std::string* error) {
 bool OutputFile::Flush(std::string* error) {
   if (finished_) return true;
   if (file_ == nullptr) return Fail(error, "the file is not open");
+  StopAside();
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_) != 0) return Fail(error, Reason(errno));
   StartWriteback();
@@ -193,6 +248,20 @@ void OutputFile::StartWriteback() {
   if (end >= 0 && end == writebackTo_) return;
   writebackTo_ = end;
   TheDurableCalls().startWriteback(fileno(file_));
+}
+
+void OutputFile::StartWritebackAside() {
+  if (file_ == nullptr || InPlace()) return;
+  if (!aside_) {
+    try {
+      aside_ = std::make_unique<Aside>(fileno(file_));
+    } catch (const std::system_error&) {
+      // No thread to spare: the hint is given here.
+      StartWriteback();
+      return;
+    }
+  }
+  aside_->Ask();
 }
 
 std::string OutputFile::Folder() const { return temporary_.empty() ? std::string() : FolderOf(target_); }

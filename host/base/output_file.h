@@ -23,7 +23,8 @@
 //
 // Writing: Write() hands bytes to the target; Stream() is the target as an unbuffered FILE*
 // for writers that stream (hand it large blocks). Flush() hands over what is buffered and sets
-// the disk writing it, without waiting. Finish() does every step that may still fail except
+// the disk writing it, without waiting; a long writer sets it writing as it goes, the hint
+// given aside (StartWritebackAside). Finish() does every step that may still fail except
 // the last: flush, sync the data to the disk and close. Commit() finishes when that has not
 // been done, then renames the temporary over the target. An OutputFile destroyed before
 // Commit removes its temporary, so a failed run, or an exception on the way, leaves the
@@ -56,7 +57,7 @@ DurableCalls& TheDurableCalls();
 
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile();
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -75,12 +76,21 @@ class OutputFile {
   // Sets the disk writing what has been handed over so far, without waiting: the sync at the
   // end then waits for less. Nothing for a file written in place.
   void StartWriteback();
+  // The same on a thread of the file's own, so that the caller goes straight on writing: the
+  // call costs it nothing but a wake-up, and hints asked for while one runs are joined into
+  // the next. Flush, Finish and closing the file wait for that thread first, so the steps
+  // after writing come in the same order as ever.
+  void StartWritebackAside();
   // The folder the file takes its name in ("" when written in place or committed).
   std::string Folder() const;
 
  private:
   bool Fail(std::string* error, const std::string& why);
   void Close();
+  void StopAside();
+
+  class Aside;  // the thread of StartWritebackAside
+  std::unique_ptr<Aside> aside_;
 
   std::FILE* file_ = nullptr;
   bool standardOutput_ = false;

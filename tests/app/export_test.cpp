@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -32,6 +33,8 @@
 #include "app/export/parallel_pieces.h"
 #include "app/export/shortest_float.h"
 #include "host/geometry/poly_shape.h"
+
+#include <sys/resource.h>
 
 using nlohmann::ordered_json;
 using tressor::BuildResult;
@@ -400,6 +403,82 @@ TEST(OutputBufferTest, FileTargetSaysWhenEachStepHasGone) {
   EXPECT_EQ(seen, (std::vector<long>{12288, 24576, 36000}));
   EXPECT_EQ(std::ftell(f), 36000);
   std::fclose(f);
+}
+
+// Runs of assembled texts (empty ones among them) come out whole and in order after what
+// was buffered before them, into a buffered file stream, a string and an in-memory buffer.
+TEST(OutputBufferTest, RunsOfAssembledTextsArriveInOrder) {
+  std::vector<std::string> texts;
+  for (size_t n : {0u, 5u, 40000u, 0u, 1u, 70000u, 3u, 0u})
+    texts.emplace_back(n, static_cast<char>('a' + texts.size()));
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  const auto feed = [&](OutputBuffer& out, std::span<const std::string_view> run) {
+    out.Write("head");
+    out.WriteAssembled(run);
+    out.Write("tail");
+  };
+  // Small runs go through the block, large ones to the target directly.
+  for (size_t count : {size_t{2}, views.size()}) {
+    const std::span<const std::string_view> run(views.data(), count);
+    std::string expected = "head";
+    for (std::string_view t : run) expected += t;
+    expected += "tail";
+
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_GE(std::fputs("before ", f), 0);  // held in the stream's own buffer
+    {
+      OutputBuffer out(f, 4096);
+      feed(out, run);
+      EXPECT_EQ(out.BytesWritten(), expected.size());
+      EXPECT_TRUE(out.Flush());
+    }
+    std::string got(static_cast<size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
+    std::fclose(f);
+    EXPECT_EQ(got, "before " + expected) << count << " texts";
+
+    std::string str;
+    {
+      OutputBuffer out(str, 4096);
+      feed(out, run);
+    }
+    EXPECT_EQ(str, expected) << count << " texts";
+    OutputBuffer memory(OutputBuffer::InMemory{}, 4096);
+    feed(memory, run);
+    EXPECT_EQ(memory.Text(), expected) << count << " texts";
+  }
+}
+
+// A file that takes only part of a run (here the size limit of the process ends it within
+// the third text) holds exactly the bytes before that point, and the failure is reported.
+TEST(OutputBufferTest, ARunCutShortKeepsItsPrefixAndReportsTheFailure) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string a(40000, 'a'), b(50000, 'b'), c(40000, 'c');
+  const std::string_view run[] = {a, b, c};
+  int error = 0;
+  {
+    OutputBuffer out(f, 4096);
+    out.WriteAssembled(run);
+    EXPECT_FALSE(out.Flush());
+    error = out.Error();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(error, EFBIG);
+  std::string got(static_cast<size_t>(std::ftell(f)), '\0');
+  std::rewind(f);
+  ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
+  std::fclose(f);
+  EXPECT_EQ(got, a + b + c.substr(0, 10000));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1172,6 +1251,41 @@ TEST(PiecePoolTest, DeliversInOrderWithBoundedLookAhead) {
     for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
     EXPECT_LE(mostAhead, slots);
   }
+}
+
+// Delivered in runs, the pieces come in order, each run the next piece and as many ready
+// ones after it as a run holds: here the first piece is done only once every other slot's
+// piece is, so the first run is as long as a run may be.
+TEST(PiecePoolTest, DeliversRunsOfReadyPieces) {
+  PiecePool pool(PieceSettings{6, 1, 0, 3});
+  const size_t slots = pool.SlotsFor(1000);
+  ASSERT_GT(slots, PiecePool::kMostRun);
+  std::vector<size_t> inSlot(slots, SIZE_MAX);
+  std::atomic<size_t> made{0};
+  std::vector<std::pair<size_t, size_t>> runs;
+  pool.RunInRuns(
+      1000, 1000,
+      [&](size_t p, size_t s) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (p == 0 && made.load() < slots - 1 && std::chrono::steady_clock::now() < giveUp)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        inSlot[s] = p;
+        made.fetch_add(1);
+      },
+      [&](size_t first, size_t end) {
+        for (size_t p = first; p < end; ++p) EXPECT_EQ(inSlot[p % slots], p);
+        runs.emplace_back(first, end);
+      });
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0], std::make_pair(size_t{0}, PiecePool::kMostRun));
+  size_t next = 0;
+  for (const auto& [first, end] : runs) {
+    ASSERT_EQ(first, next);
+    ASSERT_GT(end, first);
+    ASSERT_LE(end - first, PiecePool::kMostRun);
+    next = end;
+  }
+  EXPECT_EQ(next, 1000u);
 }
 
 // A failure in a piece reaches the caller after the pieces before it; one in delivering

@@ -235,6 +235,41 @@ TEST_F(OutputFileTest, AGroupSyncsEveryFileBeforeItRenamesAnyThenEachFolderOnce)
   EXPECT_EQ(Listing(), (Strings{"f/", "f/b: old", "g/"}));
 }
 
+// Hints given aside while a file is written come before its sync, however many of them the
+// file's thread has given by then; a file dropped while one may be under way leaves nothing.
+TEST_F(OutputFileTest, HintsGivenAsideComeBeforeTheSync) {
+  const auto fill = [](OutputFile& file, std::string& want) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string chunk(20000, static_cast<char>('a' + i % 26));
+      std::string error;
+      ASSERT_TRUE(file.Write(chunk, &error)) << error;
+      want += chunk;
+      file.StartWritebackAside();
+    }
+  };
+  {
+    RecordedCalls calls;
+    OutputFile file;
+    std::string error, want;
+    ASSERT_TRUE(file.Open((dir_ / "a").string(), &error)) << error;
+    fill(file, want);
+    ASSERT_TRUE(file.Commit(&error)) << error;
+    // The hints given aside, then Flush's own, the sync and the rename.
+    ASSERT_GE(calls.steps.size(), 3u);
+    EXPECT_EQ(Strings(calls.steps.end() - 2, calls.steps.end()), (Strings{"sync a", "rename a"}));
+    EXPECT_TRUE(std::all_of(calls.steps.begin(), calls.steps.end() - 2, [](const std::string& s) { return s == "write a"; }));
+    EXPECT_TRUE(Read(dir_ / "a") == want);
+  }
+  {
+    OutputFile file;
+    std::string error, want;
+    ASSERT_TRUE(file.Open((dir_ / "b").string(), &error)) << error;
+    fill(file, want);
+  }
+  ASSERT_EQ(Listing().size(), 1u);
+  EXPECT_EQ(Listing()[0].rfind("a: ", 0), 0u);
+}
+
 // The file size limit makes write() fail the way a full disk does, during the writing.
 TEST_F(OutputFileTest, AFailedWriteKeepsTheOldTarget) {
   Put(dir_ / "keep", "old");
