@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/export/animation_frames.h"
 #include "app/export/writer_text.h"
 #include "host/geometry/spline3d.h"
 
@@ -275,25 +276,7 @@ void ArtAnimation::AddFrame(const BuildResult& r, const Artwork& art, long long 
   assert(at_ < frames_);
   if (at_ == 0) WriteSvgStart(out_, art, *o_.view, o_);
   const std::string suffix = "-" + std::to_string(frame);
-  out_.Write("<g id=\"frame");
-  out_.Write(suffix);
-  out_.Write(at_ == 0 ? "\" visibility=\"visible\">\n" : "\" visibility=\"hidden\">\n");
-  if (frames_ > 1) {
-    // Shown from at/frames to (at + 1)/frames of the loop, hidden the rest of it, as the
-    // view style's animation does.
-    const double n = static_cast<double>(frames_), begin = at_ / n, end = (at_ + 1) / n;
-    out_.Write("<animate attributeName=\"visibility\" calcMode=\"discrete\" repeatCount=\"indefinite\" dur=\"");
-    exporttext::WriteDouble(out_, n / frameRate_);
-    out_.Write(at_ == 0 ? "s\" values=\"visible;hidden\" keyTimes=\"0;"
-               : at_ + 1 == frames_ ? "s\" values=\"hidden;visible\" keyTimes=\"0;"
-                                    : "s\" values=\"hidden;visible;hidden\" keyTimes=\"0;");
-    exporttext::WriteDouble(out_, at_ == 0 ? end : begin);
-    if (at_ != 0 && at_ + 1 != frames_) {
-      out_.Put(';');
-      exporttext::WriteDouble(out_, end);
-    }
-    out_.Write("\"/>\n");
-  }
+  WriteFrameGroupStart(out_, at_, frames_, frameRate_, suffix);
   WriteObjects(out_, r, art, suffix);
   out_.Write("</g>\n");
   ++at_;

@@ -20,6 +20,7 @@
 
 #include "app/export/parallel_pieces.h"
 #include "app/export/result_writers.h"
+#include "app/export/animation_frames.h"
 #include "app/export/writer_text.h"
 #include "host/geometry/spline3d.h"
 
@@ -584,24 +585,7 @@ void SvgAnimation::AddFrame(const BuildResult& r, long long frame) {
   std::vector<bool> drawn;
   FrameOf(*lease, r, o_, drawn);
   const std::string suffix = "-" + std::to_string(frame);
-  out_.Write("<g id=\"frame");
-  out_.Write(suffix);
-  out_.Write(at_ == 0 ? "\" visibility=\"visible\">\n" : "\" visibility=\"hidden\">\n");
-  if (frames_ > 1) {
-    // Shown from at/frames to (at + 1)/frames of the loop, hidden the rest of it.
-    const double n = static_cast<double>(frames_), begin = at_ / n, end = (at_ + 1) / n;
-    out_.Write("<animate attributeName=\"visibility\" calcMode=\"discrete\" repeatCount=\"indefinite\" dur=\"");
-    exporttext::WriteDouble(out_, n / frameRate_);
-    out_.Write(at_ == 0 ? "s\" values=\"visible;hidden\" keyTimes=\"0;"
-               : at_ + 1 == frames_ ? "s\" values=\"hidden;visible\" keyTimes=\"0;"
-                                    : "s\" values=\"hidden;visible;hidden\" keyTimes=\"0;");
-    exporttext::WriteDouble(out_, at_ == 0 ? end : begin);
-    if (at_ != 0 && at_ + 1 != frames_) {
-      out_.Put(';');
-      exporttext::WriteDouble(out_, end);
-    }
-    out_.Write("\"/>\n");
-  }
+  WriteFrameGroupStart(out_, at_, frames_, frameRate_, suffix);
   WriteCurveLayers(out_, *lease, r, o_, l, drawn, suffix);
   if (o_.caption) WriteCaption(out_, l, title_, frame, r.time);
   out_.Write("</g>\n");
