@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/scene/object.h"
 #include "params/param_ids.h"
 #include "params/param_reader.h"
+#include "params/spline_copy.h"
 
 namespace {
 
@@ -195,9 +197,11 @@ void TR_ParamReader::SyncNodeElement(TimeValue t, int k) {
     // Evaluated earlier in this build from the same inputs: its shape is already finished.
     if (EvaluatedInPass(sourceInputs_[static_cast<size_t>(k)], SourceInputs(k, node))) return;
   }
-  EvaluateNodeShape(nodes[k].source, node, k);
+  std::unique_ptr<Object> earlier;
+  EvaluateNodeShape(nodes[k].source, node, k, &earlier);
   if (!nodes[k].source.valid || !fresh) return;
   PostEvaluationTransform(k);
+  KeepMeasuredLengths(nodes[k].source.shape, earlier.get());
 }
 
 void TR_ParamReader::PostEvaluationTransform(int k) {

@@ -7,6 +7,7 @@
 // for change detection; nothing is ever deleted through them.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/base/handles.h"
@@ -54,8 +55,11 @@ class TR_ParamReader {
   void CopyFirstSettingToLast(int paramID);
   void CopySettingToAllNodes(int paramID, int tabIndex);
 
-  // Source evaluation: `k` is the list position of a source, -1 for the path.
-  void EvaluateNodeShape(ZR_node_shape& record, INode* node, int k);
+  // Source evaluation: `k` is the list position of a source, -1 for the path. The shape the
+  // record held before, when it came from the same node, hands the lengths measured on it to
+  // an equal new one (KeepMeasuredLengths); with `earlier` the caller takes it, to do that
+  // once it has finished the new shape.
+  void EvaluateNodeShape(ZR_node_shape& record, INode* node, int k, std::unique_ptr<Object>* earlier = nullptr);
   int EvaluateSource(ZR_node_shape& record, TimeValue t, int k);
   void ApplyPivotVertex(BezierShape& shape, float vertex);
   void ScaleAndTurn(BezierShape& shape, int k);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "host/interface/core_interface.h"
 #include "host/paramblock/param_block.h"
@@ -40,16 +41,6 @@ std::unique_ptr<Object> TakeOwnedShape(ZR_node_shape& r) {
   return taken;
 }
 
-// A node evaluated again mostly gives the same splines (a rebuild for another parameter):
-// those take over the lengths measured on the earlier ones.
-void KeepMeasuredLengths(Object* now, const Object* earlier) {
-  auto* made = dynamic_cast<SplineShape*>(now);
-  const auto* before = dynamic_cast<const SplineShape*>(earlier);
-  if (made == nullptr || before == nullptr) return;
-  const int n = std::min(made->shape.SplineCount(), before->shape.SplineCount());
-  for (int i = 0; i < n; ++i) made->shape.GetSpline(i)->AdoptLengthsOf(*before->shape.GetSpline(i));
-}
-
 int TotalKnots(const BezierShape& b) {
   int n = 0;
   for (int i = 0; i < b.SplineCount(); ++i) n += b.GetSpline(i)->KnotCount();
@@ -69,7 +60,7 @@ void CountKnotsAndSegments(ZR_node_shape& record, const BezierShape& b) {
 
 }  // namespace
 
-void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k) {
+void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k, std::unique_ptr<Object>* earlierOut) {
   if (!evaluating) return;
   // Outside shape building the record's node follows the block, so the node evaluated last
   // is the one its watcher still watches (a watcher released for this build watches none,
@@ -77,7 +68,7 @@ void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k
   const bool watchesOther = record.watcher != nullptr && record.watcher->node != nullptr && record.watcher->node != node;
   const bool sameNode = record.node == node;
   // The earlier shape lives until its successor is made, to hand on what was measured on it.
-  const std::unique_ptr<Object> earlier = TakeOwnedShape(record);
+  std::unique_ptr<Object> earlier = TakeOwnedShape(record);
   if (!sameNode || watchesOther) {
     DropShape(record);
     delete record.watcher;
@@ -93,7 +84,10 @@ void TR_ParamReader::EvaluateNodeShape(ZR_node_shape& record, INode* node, int k
   const TimeValue now = GetCOREInterface()->GetTime();
   const int r = EvaluateSource(record, now, k);
   assert(r == 0 || record.shape != nullptr);  // an evaluation that succeeded left a shape
-  if (r != 0 && sameNode) KeepMeasuredLengths(record.shape, earlier.get());
+  if (r != 0 && sameNode) {
+    if (earlierOut != nullptr) *earlierOut = std::move(earlier);
+    else KeepMeasuredLengths(record.shape, earlier.get());
+  }
   if (r == 0 || !record.shape->IsShapeObject()) return;
   auto* spline = dynamic_cast<SplineShape*>(record.shape);
   if (spline != nullptr && spline->shape.SplineCount() > 0) record.valid = r;

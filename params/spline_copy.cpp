@@ -1,5 +1,6 @@
 #include "params/spline_copy.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "host/scene/evaluation_error.h"
@@ -91,4 +92,12 @@ ZR_spline_of_object SplineShapeOf(Object& evaluated, TimeValue t, const ZR_splin
   out.owned = CopyOfShapeObject(*shape, t, rules);
   out.shape = out.owned.get();
   return out;
+}
+
+void KeepMeasuredLengths(Object* now, const Object* earlier) {
+  auto* made = dynamic_cast<SplineShape*>(now);
+  const auto* before = dynamic_cast<const SplineShape*>(earlier);
+  if (made == nullptr || before == nullptr) return;
+  const int n = std::min(made->shape.SplineCount(), before->shape.SplineCount());
+  for (int i = 0; i < n; ++i) made->shape.GetSpline(i)->AdoptLengthsOf(*before->shape.GetSpline(i));
 }

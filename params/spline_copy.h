@@ -51,3 +51,8 @@ struct ZR_spline_of_object {
 // splines throws what the object throws (EvaluationError for a shape that cannot give them),
 // as does every other fault; nothing is left behind then.
 ZR_spline_of_object SplineShapeOf(Object& evaluated, TimeValue t, const ZR_spline_rules& rules);
+
+// A node evaluated again mostly gives the same splines (a rebuild for another parameter):
+// those of `now` take over the lengths measured on `earlier`'s, spline by spline, where they
+// are the same bit for bit. Either may be null or no spline shape.
+void KeepMeasuredLengths(Object* now, const Object* earlier);
