@@ -34,7 +34,7 @@ Spline3D& Spline3D::operator=(Spline3D&& o) noexcept {
 }
 
 void Spline3D::Reset(int itype, int dtype, int ptype) {
-  std::vector<SplineKnot> storage = std::move(knots_);
+  KnotStore storage = std::move(knots_);
   storage.clear();
   *this = Spline3D(itype, dtype, ptype);
   knots_ = std::move(storage);
@@ -236,8 +236,8 @@ void Spline3D::Reverse(bool keepFirst) {
   }
   // The segment that started at old knot i now ends there, so each knot takes the line type
   // of the knot before it (in the old order) before the order is turned round.
-  std::vector<SplineKnot> old = knots_;
-  std::vector<SplineKnot> out(old.size());
+  const KnotStore old = knots_;
+  KnotStore out(old.size());  // every knot set below
   for (int j = 0; j < n; ++j) {
     int from = (closed_ && keepFirst) ? (n - j) % n : n - 1 - j;
     SplineKnot k = old[static_cast<size_t>(from)];

@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/base/time.h"
@@ -151,6 +153,23 @@ class Spline3D {
     double total = 0.0;
   };
 
+  // Knots made without a value are left unset, as the appends write every one of them right
+  // after: a knot is plain data, so its storage holds one as soon as it is written.
+  template <class T>
+  struct UnsetWhenResized : std::allocator<T> {
+    UnsetWhenResized() = default;
+    template <class U>
+    UnsetWhenResized(const UnsetWhenResized<U>&) noexcept {}
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  static_assert(std::is_trivially_copyable_v<SplineKnot> && std::is_trivially_destructible_v<SplineKnot>);
+  using KnotStore = std::vector<SplineKnot, UnsetWhenResized<SplineKnot>>;
+
   size_t Checked(int i) const {
     if (i < 0 || i >= KnotCount()) ThrowIndexError();
     return static_cast<size_t>(i);
@@ -176,7 +195,7 @@ class Spline3D {
 
   int itype_, dtype_, ptype_;
   bool closed_ = false;
-  std::vector<SplineKnot> knots_;
+  KnotStore knots_;
 
   mutable std::shared_ptr<const ArcLengths> lengths_;  // null until first used
   mutable bool boxValid_ = false;
