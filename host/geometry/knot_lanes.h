@@ -7,7 +7,9 @@
 // as the Point3 arithmetic they stand for (builds use -ffp-contract=off, so no product is fused
 // into a sum): every x, y and z comes out with the same bits. Lane 3 carries whatever float lies
 // next in the knot; it is computed along and never stored on its own, as every store that
-// writes it is overwritten by the next one.
+// writes it is overwritten by the next one. A NaN comes out a NaN, though not always with the
+// sign the scalar code gives it: which operand's NaN a sum passes on follows the order the
+// compiler puts the operands in, in either code.
 
 #include <bit>
 #include <cstdint>
