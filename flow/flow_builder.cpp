@@ -120,17 +120,19 @@ void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, 
 
 ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r, size_t displaySpare, bool transformsPending) {
   assert(r.spline != nullptr);
+  bool transformedFinite = false;
   if (transformsPending && !snapshot->current.transformSources) {
     const Matrix3 align = TransMatrix(r.alignOffset), offset = TransMatrix(r.offsetVector);
     const Matrix3* const inTurn[] = {&align, &r.rotationMatrix, &offset, &r.placement};
-    r.spline->Transform(inTurn, 4);
+    transformedFinite = r.spline->Transform(inTurn, 4);
   } else {
-    r.spline->Transform(r.placement);
+    transformedFinite = r.spline->Transform(r.placement);
   }
-  r.spline->ComputeBezPoints();
+  // The transform's verdict holds unless handles were made afresh after it.
+  const bool recomputed = r.spline->ComputeBezPoints();
   r.spline->InvalidateGeomCache();
   Finished f;
-  f.finite = AllFinite(*r.spline);
+  f.finite = recomputed ? AllFinite(*r.spline) : transformedFinite;
   // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
   if (f.finite && (r.shapeIndex == snapshot->current.selectedNode || r.isKey)) {
     f.display.reset(TakeSpare(displaySpares, displaySpare));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "flow/flow_builder.h"
+#include "flow/knot_blend.h"
 #include "flow/morph_weight.h"
 #include "flow/placement.h"
 #include "host/base/numeric.h"
@@ -60,14 +61,6 @@ void OpenTheClosedOne(ZR_Morph_pair& w) {
 float KnotRatio(const ZR_Morph_pair& w) {
   const int walked = w.walked.KnotCount();
   return walked > 0 ? static_cast<float>(w.partner.KnotCount()) / static_cast<float>(walked) : 0.0f;
-}
-
-// The blend of one knot pair at weight w.
-SplineKnot BlendKnot(const SplineKnot& k1, const SplineKnot& k2, float w) {
-  const Point3 p = k1.Knot() + (k2.Knot() - k1.Knot()) * w;
-  const Point3 in1 = k1.InVec() - k1.Knot(), in2 = k2.InVec() - k2.Knot();
-  const Point3 out1 = k1.OutVec() - k1.Knot(), out2 = k2.OutVec() - k2.Knot();
-  return SplineKnot(p, p + in1 + (in2 - in1) * w, p + out1 + (out2 - out1) * w);
 }
 
 // The partner of every walked knot: knot j is paired with the partner's knot j × ratio,
@@ -155,10 +148,8 @@ void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
     assert(static_cast<int>(map.size()) == walked.KnotCount());
     const std::span<const SplineKnot> from = walked.Knots(), to = partner.Knots();
     assert(std::all_of(map.begin(), map.end(), [&](int i) { return i >= 0 && static_cast<size_t>(i) < to.size(); }));
-    morph.AppendKnots(static_cast<int>(map.size()), [&](int j) {
-      const size_t i = static_cast<size_t>(j);
-      return BlendKnot(from[i], to[static_cast<size_t>(map[i])], weight);
-    });
+    morph.AppendKnotsWritten(static_cast<int>(map.size()),
+                             [&](std::span<SplineKnot> out) { BlendKnots(from, to, map, weight, out); });
   }
   morph.SetClosed(closed ? 1 : 0);
 }

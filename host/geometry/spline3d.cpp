@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/base/tab.h"
+#include "host/geometry/knot_lanes.h"
 
 Spline3D::Spline3D(Spline3D&& o) noexcept
     : itype_(o.itype_), dtype_(o.dtype_), ptype_(o.ptype_), closed_(o.closed_), knots_(std::move(o.knots_)),
@@ -33,7 +34,7 @@ Spline3D& Spline3D::operator=(Spline3D&& o) noexcept {
 }
 
 void Spline3D::Reset(int itype, int dtype, int ptype) {
-  std::vector<SplineKnot> storage = std::move(knots_);
+  KnotStore storage = std::move(knots_);
   storage.clear();
   *this = Spline3D(itype, dtype, ptype);
   knots_ = std::move(storage);
@@ -121,13 +122,14 @@ Point3 Spline3D::InterpBezier3D(int seg, float t, int ptype) const {
 
 Point3 Spline3D::TangentBezier3D(int seg, float t) const { return GetSegment(seg).Derivative(t); }
 
-void Spline3D::ComputeBezPoints() {
+bool Spline3D::ComputeBezPoints() {
   Touch();
   int n = KnotCount();
-  if (n == 0) return;
+  bool anyAuto = false;
   for (int i = 0; i < n; ++i) {
     SplineKnot& k = knots_[static_cast<size_t>(i)];
     if (k.Ktype() != KTYPE_AUTO) continue;
+    anyAuto = true;
     const Point3 p = k.Knot();
     bool hasPrev = closed_ || i > 0, hasNext = closed_ || i < n - 1;
     if (n == 1 || (!hasPrev && !hasNext)) {
@@ -152,18 +154,39 @@ void Spline3D::ComputeBezPoints() {
       k.SetOutVec(p + d);
     }
   }
-}
-
-void Spline3D::Transform(const Matrix3& m) {
-  for (SplineKnot& k : knots_) {
-    k.SetKnot(m.PointTransform(k.Knot()));
-    k.SetInVec(m.PointTransform(k.InVec()));
-    k.SetOutVec(m.PointTransform(k.OutVec()));
-  }
-  Touch();
+  return anyAuto;
 }
 
 namespace {
+
+// One step of a transform: the product with a matrix, or + 0 in place of a run of identities.
+struct TransformStep {
+  bool addZero = false;
+  MatrixLanes m;
+};
+
+// Every point and handle through the steps in turn, a knot at a time in lanes; returns whether
+// all came out finite.
+bool TransformKnots(std::span<SplineKnot> knots, std::span<const TransformStep> steps) {
+  Int4 notFinite = {};
+  for (SplineKnot& k : knots) {
+    KnotLanes l = LoadLanes(k);
+    for (const TransformStep& s : steps) {
+      if (s.addZero) {
+        l.point += 0.0f;
+        l.in += 0.0f;
+        l.out += 0.0f;
+      } else {
+        l.point = s.m.PointTransform(l.point);
+        l.in = s.m.PointTransform(l.in);
+        l.out = s.m.PointTransform(l.out);
+      }
+    }
+    StoreLanes(l, k);
+    notFinite |= NotFiniteLanes(l);
+  }
+  return (notFinite[0] | notFinite[1] | notFinite[2]) == 0;
+}
 
 // The identity to the bit: every entry +0 or 1.
 bool BitIdentity(const Matrix3& m) {
@@ -180,27 +203,24 @@ bool BitIdentity(const Matrix3& m) {
 
 }  // namespace
 
-void Spline3D::Transform(const Matrix3* const* ms, int count) {
+bool Spline3D::Transform(const Matrix3& m) {
+  const TransformStep step{false, MatrixLanes(m)};
+  Touch();
+  return TransformKnots(knots_, std::span(&step, 1));
+}
+
+bool Spline3D::Transform(const Matrix3* const* ms, int count) {
   // A product with the identity, x * 1 + y * 0 + z * 0 + 0, is x + 0 for finite points (-0
   // becomes +0); a point with a component that is not finite keeps one through any product.
   // So each run of identities is applied as + 0: the same points where they are finite.
-  std::vector<const Matrix3*> steps;  // null: + 0
+  std::vector<TransformStep> steps;
   steps.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const bool identity = BitIdentity(*ms[i]);
-    if (!identity) steps.push_back(ms[i]);
-    else if (steps.empty() || steps.back() != nullptr) steps.push_back(nullptr);
-  }
-  const auto through = [&](Point3 p) {
-    for (const Matrix3* m : steps) p = m != nullptr ? m->PointTransform(p) : Point3(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
-    return p;
-  };
-  for (SplineKnot& k : knots_) {
-    k.SetKnot(through(k.Knot()));
-    k.SetInVec(through(k.InVec()));
-    k.SetOutVec(through(k.OutVec()));
+    if (!BitIdentity(*ms[i])) steps.push_back(TransformStep{false, MatrixLanes(*ms[i])});
+    else if (steps.empty() || !steps.back().addZero) steps.push_back(TransformStep{true, MatrixLanes()});
   }
   Touch();
+  return TransformKnots(knots_, steps);
 }
 
 void Spline3D::Reverse(bool keepFirst) {
@@ -216,8 +236,8 @@ void Spline3D::Reverse(bool keepFirst) {
   }
   // The segment that started at old knot i now ends there, so each knot takes the line type
   // of the knot before it (in the old order) before the order is turned round.
-  std::vector<SplineKnot> old = knots_;
-  std::vector<SplineKnot> out(old.size());
+  const KnotStore old = knots_;
+  KnotStore out(old.size());  // every knot set below
   for (int j = 0; j < n; ++j) {
     int from = (closed_ && keepFirst) ? (n - j) % n : n - 1 - j;
     SplineKnot k = old[static_cast<size_t>(from)];

@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/base/time.h"
@@ -65,6 +67,16 @@ class Spline3D {
     SplineKnot* out = knots_.data() + first;
     for (int i = 0; i < n; ++i) out[i] = make(i);
   }
+  // Appends n knots and lets write(std::span<SplineKnot>) set every one of them, for makers
+  // that fill many knots in one pass.
+  template <class WriteKnots>
+  void AppendKnotsWritten(int n, WriteKnots write) {
+    Touch();
+    if (n <= 0) return;
+    const size_t first = knots_.size();
+    knots_.resize(first + static_cast<size_t>(n));
+    write(std::span<SplineKnot>(knots_.data() + first, static_cast<size_t>(n)));
+  }
   void DeleteKnot(int i);
   void NewSpline();  // removes every knot; the closed flag is kept
   void Reserve(int knots) { knots_.reserve(knots > 0 ? static_cast<size_t>(knots) : 0); }
@@ -106,15 +118,17 @@ class Spline3D {
   Point3 TangentBezier3D(int seg, float t) const;
 
   // Recomputes the handles of auto knots from their neighbours; other knots keep theirs.
-  void ComputeBezPoints();
+  // Returns whether there was an auto knot, so whether any handle may have changed.
+  bool ComputeBezPoints();
   void InvalidateGeomCache() { Touch(); }
 
-  // Every point and handle times m.
-  void Transform(const Matrix3& m);
+  // Every point and handle times m. Returns whether every point and handle came out finite.
+  bool Transform(const Matrix3& m);
   // Transform(*ms[0]), then Transform(*ms[1]) and so on, in one pass over the knots: each
   // point goes through the same products in the same order, and comes out the same where it
-  // is finite (an identity is applied as + 0); one that is not stays not finite.
-  void Transform(const Matrix3* const* ms, int count);
+  // is finite (an identity is applied as + 0); one that is not stays not finite. Returns
+  // whether every point and handle came out finite.
+  bool Transform(const Matrix3* const* ms, int count);
   // Reverses the direction. With keepFirst a closed spline keeps knot 0 where it was and
   // runs the other knots backwards; an open spline always ends up starting at its old end.
   void Reverse(bool keepFirst = true);
@@ -138,6 +152,23 @@ class Spline3D {
     std::vector<ArcLengthTable> tables;  // per segment
     double total = 0.0;
   };
+
+  // Knots made without a value are left unset, as the appends write every one of them right
+  // after: a knot is plain data, so its storage holds one as soon as it is written.
+  template <class T>
+  struct UnsetWhenResized : std::allocator<T> {
+    UnsetWhenResized() = default;
+    template <class U>
+    UnsetWhenResized(const UnsetWhenResized<U>&) noexcept {}
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  static_assert(std::is_trivially_copyable_v<SplineKnot> && std::is_trivially_destructible_v<SplineKnot>);
+  using KnotStore = std::vector<SplineKnot, UnsetWhenResized<SplineKnot>>;
 
   size_t Checked(int i) const {
     if (i < 0 || i >= KnotCount()) ThrowIndexError();
@@ -164,7 +195,7 @@ class Spline3D {
 
   int itype_, dtype_, ptype_;
   bool closed_ = false;
-  std::vector<SplineKnot> knots_;
+  KnotStore knots_;
 
   mutable std::shared_ptr<const ArcLengths> lengths_;  // null until first used
   mutable bool boxValid_ = false;

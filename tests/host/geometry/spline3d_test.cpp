@@ -403,7 +403,9 @@ TEST(Spline3DComputeBezPoints, RecomputesOnlyAutoKnots) {
   s.AddKnot(Knot({12, 0, 0}, {11, -1, 0}, {13, 1, 0}, LTYPE_CURVE, KTYPE_BEZIER));
   s.AddKnot(Knot({15, 4, 0}, {0, 0, 0}, {0, 0, 0}, LTYPE_CURVE, KTYPE_AUTO));
   const Spline3D before = s;
-  s.ComputeBezPoints();
+  EXPECT_TRUE(s.ComputeBezPoints());  // it made handles
+  Spline3D noAuto = Wavy(3, false);
+  EXPECT_FALSE(noAuto.ComputeBezPoints());
 
   for (int kept : {1, 3, 4}) EXPECT_EQ(s.GetKnot(kept), before.GetKnot(kept)) << "knot " << kept;
   for (int i = 0; i < s.KnotCount(); ++i) EXPECT_EQ(s.GetKnotPoint(i), before.GetKnotPoint(i));
@@ -595,6 +597,68 @@ TEST(Spline3DTransform, SeveralMatricesInOnePassAsOneAfterTheOther) {
         if (finite(expected)) {
           EXPECT_EQ(bits(got), bits(expected));
         }
+      }
+    }
+  }
+}
+
+// The knots go through the products in vector lanes: every component gets the bits of
+// Matrix3::PointTransform (a NaN only needs to be one: which operand's NaN a sum passes on
+// follows the compiler's operand order), and the verdict on finiteness finds a value that is
+// not finite wherever it sits, also in the last knot of any count.
+TEST(Spline3DTransform, LanesGiveThePointProductAndFindWhatIsNotFinite) {
+  const float inf = std::numeric_limits<float>::infinity();
+  // The first eight stay finite through m; the others overflow or are not finite.
+  const float values[] = {0.0f, -0.0f, 1.0f, -2.5f, 1e-40f, -1e-45f, 0.1f, 7.25f, 3e38f, -3e38f, 1e30f, inf, -inf, NAN};
+  const Matrix3 m = RotateZMatrix(0.6f) * ScaleMatrix(Point3(2, 1, 0.5f)) * TransMatrix(Point3(5, -3, 2));
+  const auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+  const auto same = [](float a, float b) {
+    return std::isnan(b) ? std::isnan(a) : std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
+  // Knot j of n: nine floats from the table (from its first eight when `finiteOnly`).
+  const auto spline = [&](int n, bool finiteOnly) {
+    const size_t count = finiteOnly ? 8 : std::size(values);
+    Spline3D s;
+    for (int j = 0; j < n; ++j) {
+      const auto v = [&](int q) { return values[static_cast<size_t>(9 * j + 4 * q) % count]; };
+      s.AddKnot(Knot(Point3(v(0), v(1), v(2)), Point3(v(3), v(4), v(5)), Point3(v(6), v(7), v(8))));
+    }
+    return s;
+  };
+  for (int n : {0, 1, 3, 4, 5, 64, 65}) {
+    SCOPED_TRACE(testing::Message() << n << " knots");
+    const Spline3D before = spline(n, false);
+    Spline3D s = before;
+    const bool verdict = s.Transform(m);
+    bool allFinite = true;
+    for (int i = 0; i < n; ++i) {
+      for (auto point : {&Spline3D::GetKnotPoint, &Spline3D::GetInVec, &Spline3D::GetOutVec}) {
+        const Point3 got = (s.*point)(i), expected = m.PointTransform((before.*point)(i));
+        EXPECT_TRUE(same(got.x, expected.x) && same(got.y, expected.y) && same(got.z, expected.z)) << "knot " << i;
+        allFinite = allFinite && finite(expected);
+      }
+    }
+    EXPECT_EQ(verdict, allFinite);
+
+    // One value that is not finite at each place of the last knot of finite ones; through one matrix and through several with identities among them.
+    const Matrix3 identity;
+    const Matrix3* const several[] = {&identity, &m, &identity};
+    Spline3D clean = spline(n, true);
+    EXPECT_TRUE(Spline3D(clean).Transform(m));
+    EXPECT_TRUE(Spline3D(clean).Transform(several, 3));
+    for (int q = 0; n > 0 && q < 9; ++q) {
+      for (float bad : {inf, -inf, NAN}) {
+        SCOPED_TRACE(testing::Message() << "float " << q << " of the last knot is " << bad);
+        Spline3D s1 = clean;
+        SplineKnot k = s1.GetKnot(n - 1);
+        Point3 ps[3] = {k.Knot(), k.InVec(), k.OutVec()};
+        ps[q / 3][q % 3] = bad;
+        s1.SetKnot(n - 1, Knot(ps[0], ps[1], ps[2]));
+        Spline3D s2 = s1, s3 = s1;
+        EXPECT_FALSE(s1.Transform(m));
+        EXPECT_FALSE(s2.Transform(several, 3));
+        const Matrix3* const unmixed[] = {&identity};  // + 0: the value stays in its own lane
+        EXPECT_FALSE(s3.Transform(unmixed, 1));
       }
     }
   }
