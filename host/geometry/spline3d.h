@@ -56,26 +56,21 @@ class Spline3D {
 
   // Inserts a knot before index `where` (0 .. KnotCount()); -1 appends. Returns its index.
   int AddKnot(const SplineKnot& k, int where = -1);
-  // Appends n knots, knot i as make(i) gives it: AddKnot(make(i)) for i = 0 .. n-1 in one
-  // step.
-  template <class MakeKnot>
-  void AppendKnots(int n, MakeKnot make) {
-    Touch();
-    if (n <= 0) return;
-    const size_t first = knots_.size();
-    knots_.resize(first + static_cast<size_t>(n));
-    SplineKnot* out = knots_.data() + first;
-    for (int i = 0; i < n; ++i) out[i] = make(i);
-  }
   // Appends n knots and lets write(std::span<SplineKnot>) set every one of them, for makers
-  // that fill many knots in one pass.
+  // that fill many knots in one pass. When write throws, the spline keeps only the knots it
+  // had.
   template <class WriteKnots>
   void AppendKnotsWritten(int n, WriteKnots write) {
     Touch();
     if (n <= 0) return;
     const size_t first = knots_.size();
     knots_.resize(first + static_cast<size_t>(n));
-    write(std::span<SplineKnot>(knots_.data() + first, static_cast<size_t>(n)));
+    try {
+      write(std::span<SplineKnot>(knots_.data() + first, static_cast<size_t>(n)));
+    } catch (...) {
+      knots_.resize(first);
+      throw;
+    }
   }
   void DeleteKnot(int i);
   void NewSpline();  // removes every knot; the closed flag is kept

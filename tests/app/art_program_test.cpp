@@ -49,10 +49,7 @@ std::string Scene(const std::string& extra = "") {
 struct ArtProgram : ::testing::Test {
   fs::path dir;
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tressor_art_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = apptest::TestFolder("tressor_art_");
     Put(dir / "drawing.svg", kDrawing);
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -42,10 +42,7 @@ struct ProgramFiles : ::testing::Test {
   fs::path dir;
 
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tressor_files_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = apptest::TestFolder("tressor_files_");
   }
   void TearDown() override { fs::remove_all(dir); }
 

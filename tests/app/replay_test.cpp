@@ -587,10 +587,7 @@ TEST_F(Replay, PickingARejectedNodePicksNothing) {
 struct ReplayProgram : ::testing::Test {
   fs::path dir;
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tressor_replay_program_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = apptest::TestFolder("tressor_replay_program_");
     std::ofstream(dir / "scene.json") << kScene;
   }
   void TearDown() override { fs::remove_all(dir); }

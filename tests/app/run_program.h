@@ -3,6 +3,7 @@
 // standard output and standard error kept, and standard input from a file when given. A
 // run that hangs is ended by an alarm after two minutes (status 128 + SIGALRM).
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,17 @@ inline std::string ReadWhole(const std::filesystem::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A folder of its own for the running test, named from `prefix`, the process and the test,
+// emptied when it was there; the test's fixture removes it afterwards.
+inline std::filesystem::path TestFolder(const std::string& prefix) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      (prefix + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 inline Outcome RunTressor(const std::filesystem::path& dir, const std::vector<std::string>& args,

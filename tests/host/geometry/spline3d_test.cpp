@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,22 @@ TEST(Spline3DStructure, AddKnotInsertsBeforeTheIndexOrAppends) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s.GetKnotPoint(i).x, cs.order[static_cast<size_t>(i)]) << "knot " << i;
     EXPECT_EQ(s.GetKnot(cs.index), n);
   }
+}
+
+TEST(Spline3DStructure, AppendedKnotsAreThoseWrittenAndAFailedWriteAppendsNone) {
+  Spline3D s = Wavy(3, false);
+  const Spline3D before = s;
+  s.AppendKnotsWritten(2, [](std::span<SplineKnot> out) {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = Knot(Point3(9.0f + i, 0, 0), Point3(8.0f + i, 0, 0), Point3(10.0f + i, 0, 0));
+  });
+  ASSERT_EQ(s.KnotCount(), 5);
+  EXPECT_EQ(s.GetKnotPoint(4), Point3(10, 0, 0));
+  EXPECT_THROW(s.AppendKnotsWritten(4, [](std::span<SplineKnot>) { throw std::runtime_error("no knots"); }),
+               std::runtime_error);
+  EXPECT_EQ(s.KnotCount(), 5);
+  s.DeleteKnot(4);
+  s.DeleteKnot(3);
+  EXPECT_TRUE(s == before);
 }
 
 TEST(Spline3DStructure, DeleteKnotAndNewSpline) {
