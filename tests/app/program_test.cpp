@@ -444,6 +444,16 @@ TEST_F(Program, FramesSyncsItsFilesOnceBeforeTheyTakeTheirNames) {
     for (size_t i = 0; i < n; ++i) s.push_back(std::string(step) + " " + frames[i]);
     return s;
   };
+  // The first n frames written, then synced, then named, then the folder synced.
+  auto committed = [&](size_t n) {
+    std::vector<std::string> want;
+    for (const char* step : {"write", "sync", "rename"}) {
+      const std::vector<std::string> s = steps(step, n);
+      want.insert(want.end(), s.begin(), s.end());
+    }
+    want.push_back("folder frames");
+    return want;
+  };
   auto listing = [&] {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir / "frames")) names.push_back(e.path().filename().string());
@@ -453,11 +463,7 @@ TEST_F(Program, FramesSyncsItsFilesOnceBeforeTheyTakeTheirNames) {
   {
     hosttest::RecordedCalls calls;
     ASSERT_EQ(tressor::RunFrames(o), 0);
-    std::vector<std::string> want = steps("write", 3), sync = steps("sync", 3), rename = steps("rename", 3);
-    want.insert(want.end(), sync.begin(), sync.end());
-    want.insert(want.end(), rename.begin(), rename.end());
-    want.push_back("folder frames");
-    EXPECT_EQ(calls.steps, want);
+    EXPECT_EQ(calls.steps, committed(3));
   }
   EXPECT_EQ(listing(), frames);
   for (size_t i = 0; i < frames.size(); ++i)
@@ -469,11 +475,7 @@ TEST_F(Program, FramesSyncsItsFilesOnceBeforeTheyTakeTheirNames) {
   {
     hosttest::RecordedCalls calls;
     EXPECT_EQ(tressor::RunFrames(o), 1);
-    std::vector<std::string> want = steps("write", 2), sync = steps("sync", 2), rename = steps("rename", 2);
-    want.insert(want.end(), sync.begin(), sync.end());
-    want.insert(want.end(), rename.begin(), rename.end());
-    want.push_back("folder frames");
-    EXPECT_EQ(calls.steps, want);
+    EXPECT_EQ(calls.steps, committed(2));
   }
   EXPECT_EQ(listing(), frames);
   EXPECT_TRUE(json::accept(Read(dir / "frames" / frames[1])));
