@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/memory_option.h"
+#include "app/process_heap.h"
 #include "app/studio_command.h"
 #include "app/view_option.h"
 
@@ -204,4 +205,7 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { tressor::ExitAfterCommand(tressor::RunAtEdge([&] { return Main(argc, argv); })); }
+int main(int argc, char** argv) {
+  tressor::TuneHeapForBuilds();
+  tressor::ExitAfterCommand(tressor::RunAtEdge([&] { return Main(argc, argv); }));
+}
