@@ -12,6 +12,7 @@ SplineShape* SnapshotShape(TimeValue t, Object* object) {
   // exception while making them ends the build, leaking nothing.
   ZR_spline_rules rules;
   rules.keepWithoutSplines = true;
+  rules.measureInPlace = true;
   return SplineShapeOf(*object, t, rules).owned.release();
 }
 

@@ -23,10 +23,9 @@ std::unique_ptr<SplineShape> CopyOfShapeObject(const ShapeObject& from, TimeValu
   BezierShape& b = copy->shape;
   if (curves > 0) {
     if (from.CanMakeBezier()) {
-      // A spline shape's splines are measured where they live, so that the copies made of
-      // them, build after build, share their lengths instead of measuring them again.
-      if (auto* spline = dynamic_cast<const SplineShape*>(&from))
-        for (int i = 0; i < spline->shape.SplineCount(); ++i) spline->shape.GetSpline(i)->SplineLength();
+      if (rules.measureInPlace)
+        if (auto* spline = dynamic_cast<const SplineShape*>(&from))
+          for (int i = 0; i < spline->shape.SplineCount(); ++i) spline->shape.GetSpline(i)->SplineLength();
       from.MakeBezier(t, b);
     } else {
       PolyShape p;

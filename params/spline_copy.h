@@ -37,6 +37,10 @@ struct ZR_spline_rules {
   // scene, or a converted object taken as it is (true); or always a copy (false). Spline
   // shapes that are no shape object are taken whatever they hold.
   bool useInPlace = false;
+  // A spline shape is measured where it lives before it is copied, so that the copy shares
+  // its lengths and the shape keeps them for the next build to take over (the flow's
+  // snapshots); a copy that is reshaped at once would only drop them (false).
+  bool measureInPlace = false;
 };
 
 // A spline shape for an evaluated object. `shape` is null when the object gives none;
