@@ -141,8 +141,37 @@ OutputFile::~OutputFile() { Close(); }
 
 void OutputFile::StopAside() { aside_.reset(); }
 
+// The file a commit replaces goes when its name is taken over, and the system frees its
+// cached pages then, on the committing thread: about a millisecond for every 12 MB. A large
+// one is let go of from the cache beforehand, on a thread of its own, while the new file is
+// written. Its contents stay as they are until the rename; a commit that never comes leaves
+// it whole, only read from the disk again when next read. Not for a file with other names,
+// which stays after the rename, nor for one that was replaced meanwhile.
+constexpr off_t kReleaseFrom = 4 << 20;
+
+void OutputFile::ReleaseReplacedAside(const struct stat& replaced) {
+  if (!S_ISREG(replaced.st_mode) || replaced.st_nlink != 1 || replaced.st_size < kReleaseFrom) return;
+  try {
+    release_ = std::thread([path = target_, dev = replaced.st_dev, ino = replaced.st_ino] {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return;
+      struct stat now {};
+      if (::fstat(fd, &now) == 0 && now.st_dev == dev && now.st_ino == ino)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the pages go at the rename, as they would anyway.
+  }
+}
+
+void OutputFile::JoinRelease() {
+  if (release_.joinable()) release_.join();
+}
+
 void OutputFile::Close() {
   StopAside();
+  JoinRelease();
   if (file_ != nullptr && !standardOutput_) std::fclose(file_);
   file_ = nullptr;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
@@ -211,7 +240,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
       if (err == ENOENT) return Fail(error, Reason(err) + ": there is no folder " + folder);
       return Fail(error, Reason(err) + ": cannot create a file in " + folder);
     }
-    if (exists) ::fchmod(fd, st.st_mode & 07777);  // best effort: the contents matter more
+    if (exists) {
+      ::fchmod(fd, st.st_mode & 07777);  // best effort: the contents matter more
+      ReleaseReplacedAside(st);
+    }
   }
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
@@ -286,6 +318,7 @@ bool OutputFile::Finish(std::string* error) {
 bool OutputFile::Commit(std::string* error) {
   if (!Finish(error)) return false;
   if (InPlace()) return true;
+  JoinRelease();
   if (TheDurableCalls().rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(error, Reason(errno));
   temporary_.clear();
   return true;

@@ -43,7 +43,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 // The calls through which outputs are made durable, one place to replace them: a test puts
 // recording ones here to see the order of the steps. Each returns 0 or -1 with errno set.
@@ -91,6 +94,9 @@ class OutputFile {
 
   class Aside;  // the thread of StartWritebackAside
   std::unique_ptr<Aside> aside_;
+  void ReleaseReplacedAside(const struct stat& replaced);
+  void JoinRelease();
+  std::thread release_;  // lets go of the cached pages of the file a commit replaces
 
   std::FILE* file_ = nullptr;
   bool standardOutput_ = false;
