@@ -84,10 +84,9 @@ void FrameWithHeading(ZR_Spline& r, int orientationType, float h, float roll) {
 
   float p;
   if (std::fabs(tz) < 0.99f) {
-    Matrix3 turn;
-    turn.RotateX(0.0f);
-    turn.RotateY(0.0f);
-    turn.RotateZ(h);
+    // The heading alone, about Z: the same axes the frame's X and Y turn to, to the bit,
+    // as turning an identity about X and Y by nothing first.
+    const Matrix3 turn = RotateZMatrix(h);
     const Point3 xTurned = turn.VectorTransform(Point3::XAxis);
     const Point3 yTurned = turn.VectorTransform(Point3::YAxis);
     p = std::acos(std::clamp(DotProd(xTurned.Normalize(), r.tangent.Normalize()), -1.0f, 1.0f));
