@@ -90,6 +90,11 @@ class ZR_Flow_builder {
   bool Locate(ZR_Spline& r);
   bool FindOnPath(ZR_Spline& r);
   void SampleOnPath(ZR_Spline& r) const;
+  // FindOnPath's steps: the locator of a path spline, made on its first use (on the calling
+  // thread), and the finding on a locator made already, from the caller's cursor (any
+  // thread, each with a cursor of its own).
+  PathLocator& LocatorOf(int pathSpline);
+  static bool FindOn(const PathLocator& loc, ZR_Spline& r, int& cursor);
 
   Tab<ZR_Flow_section> sections;
   Tab<ZR_Shape_for_flow> shapes;

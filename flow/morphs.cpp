@@ -76,9 +76,8 @@ std::vector<int> PartnerIndexes(const ZR_Morph_pair& w, float ratio) {
   return map;
 }
 
-// The record of morph k of a section, without its spline and vectors.
-ZR_Spline MorphRecord(const ZR_Flow_section& sec, int section, int pair, int k) {
-  ZR_Spline r;
+// Makes a record made afresh that of morph k of a section, without its spline and vectors.
+void SetMorphRecord(ZR_Spline& r, const ZR_Flow_section& sec, int section, int pair, int k) {
   r.pathSpline = sec.pathSpline;
   r.position = sec.position + static_cast<float>(k + 1) * sec.spacing;
   r.order = k;
@@ -86,7 +85,6 @@ ZR_Spline MorphRecord(const ZR_Flow_section& sec, int section, int pair, int k) 
   r.sectionIndex = section;
   r.isKey = false;
   r.shapeIndex = -1;
-  return r;
 }
 
 // The vectors of morph k of N: the rotation mixes a sine-and-cosine ease with a ramp (run
@@ -173,38 +171,48 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   w.firstPartners = PartnerIndexes(w, firstRatio);
   w.partners = ratio == firstRatio ? w.firstPartners : PartnerIndexes(w, ratio);
 
-  // The records in order, as locating a copy follows the path from the copy before; then
-  // the point, tangent and vectors of every morph located, each on one of the worker threads.
-  // Its knots are made later (MakeMorph), with the spare promised to it here.
-  struct Located {
-    int copy, k;
-  };
-  std::vector<Located> located;
-  located.reserve(static_cast<size_t>(N));
-  for (int k = 0; k < N; ++k) {
-    // Made in place: the records are large.
-    const int copy = copies.Append(MorphRecord(sec, section, pair, k));
-    if (!FindOnPath(copies[copy])) {  // not placeable: the morph is not made
-      copies.SetCount(copy);
-      continue;
-    }
-    located.push_back(Located{copy, k});
-    pending_.resize(static_cast<size_t>(copy) + 1);
-    pending_.back() = PendingMorph{&w, k, 0.0f, nextSpare_++};
-  }
-  ownHeadings_.resize(static_cast<size_t>(copies.Count()));
-  morphPairs_.push_back(std::move(blended));
+  // The records are made, located and sampled on the worker threads, each range finding its
+  // segments from a cursor of its own (what a locator finds does not depend on its cursor).
+  // The morphs that have no place on the path are then taken out in order, and the spares
+  // promised to the others in copy order. Their knots are made later (MakeMorph).
+  const int first = copies.Count();
+  const size_t count = static_cast<size_t>(N);
+  copies.SetCount(first + N);
+  pending_.resize(static_cast<size_t>(first) + count);
+  ownHeadings_.resize(static_cast<size_t>(first) + count);
+  const PathLocator& locator = LocatorOf(sec.pathSpline);
+  std::vector<unsigned char> placed(count);
   const bool odd = section % 2 != 0;
-  ParallelFor(located.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
+  ParallelFor(count, kCopiesPerClaim, [&](size_t begin, size_t end) {
+    int cursor = 0;
     for (size_t i = begin; i < end; ++i) {
-      const Located& m = located[i];
-      ZR_Spline& r = copies[m.copy];
+      const int k = static_cast<int>(i), copy = first + k;
+      ZR_Spline& r = copies[copy];
+      SetMorphRecord(r, sec, section, pair, k);
+      if (!FindOn(locator, r, cursor)) continue;  // not placeable: the morph is not made
+      placed[i] = 1;
       SampleOnPath(r);
-      ownHeadings_[static_cast<size_t>(m.copy)] = TangentHeading(r, snapshot->current.orientationType);
-      BlendVectors(r, profile, from, to, m.k, N, odd);
-      pending_[static_cast<size_t>(m.copy)].weight = MorphWeight(profile, m.k, N, w.reversed);
+      ownHeadings_[static_cast<size_t>(copy)] = TangentHeading(r, snapshot->current.orientationType);
+      BlendVectors(r, profile, from, to, k, N, odd);
+      pending_[static_cast<size_t>(copy)] = PendingMorph{&w, k, MorphWeight(profile, k, N, w.reversed), 0};
     }
   });
+  size_t kept = static_cast<size_t>(first);
+  for (size_t i = 0; i < count; ++i) {
+    if (!placed[i]) continue;
+    const size_t at = static_cast<size_t>(first) + i;
+    if (kept != at) {
+      copies[static_cast<int>(kept)] = copies[static_cast<int>(at)];
+      pending_[kept] = pending_[at];
+      ownHeadings_[kept] = ownHeadings_[at];
+    }
+    pending_[kept].spare = nextSpare_++;
+    ++kept;
+  }
+  copies.SetCount(static_cast<int>(kept));
+  pending_.resize(kept);
+  ownHeadings_.resize(kept);
+  morphPairs_.push_back(std::move(blended));
 }
 
 void ZR_Flow_builder::MakeMorph(int copy) {

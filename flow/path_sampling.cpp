@@ -53,15 +53,15 @@ PathLocator::PathLocator(const Spline3D& s) : built_(true) {
   }
 }
 
-int PathLocator::FirstReaching(float position) {
+int PathLocator::FirstReaching(float position, int& cursor) const {
   const int n = comparable_;
   // Past a NaN sum no comparison holds, as in the walk; a NaN position reaches nothing.
   if (n == 0 || !(sums_[static_cast<size_t>(n - 1)] >= position)) return -1;
   auto reaches = [&](int k) { return sums_[static_cast<size_t>(k)] >= position; };
-  int h = std::clamp(cursor_, 0, n - 1);
+  int h = std::clamp(cursor, 0, n - 1);
   int lo, hi;  // the answer lies in [lo, hi] and reaches(hi) holds
   if (reaches(h)) {
-    if (h == 0 || !reaches(h - 1)) return cursor_ = h;
+    if (h == 0 || !reaches(h - 1)) return cursor = h;
     hi = h - 1;
     lo = 0;
     for (int step = 1;; step *= 2) {  // gallop back
@@ -84,7 +84,7 @@ int PathLocator::FirstReaching(float position) {
     int mid = lo + (hi - lo) / 2;
     if (reaches(mid)) hi = mid; else lo = mid + 1;
   }
-  return cursor_ = lo;
+  return cursor = lo;
 }
 
 bool ZR_Flow_builder::Locate(ZR_Spline& r) {
@@ -99,16 +99,24 @@ void ZR_Flow_builder::SampleOnPath(ZR_Spline& r) const {
   r.tangent = EstimateTangent(s, r.segment, r.segmentFraction);
 }
 
-bool ZR_Flow_builder::FindOnPath(ZR_Spline& r) {
-  const Spline3D& s = *flowPath->GetSpline(r.pathSpline);
+PathLocator& ZR_Flow_builder::LocatorOf(int pathSpline) {
   if (locators_.size() < static_cast<size_t>(flowPath->SplineCount()))
     locators_.resize(static_cast<size_t>(flowPath->SplineCount()));
-  PathLocator& loc = locators_[static_cast<size_t>(r.pathSpline)];
-  if (!loc.built()) loc = PathLocator(s);
+  PathLocator& loc = locators_[static_cast<size_t>(pathSpline)];
+  if (!loc.built()) loc = PathLocator(*flowPath->GetSpline(pathSpline));
+  return loc;
+}
+
+bool ZR_Flow_builder::FindOnPath(ZR_Spline& r) {
+  PathLocator& loc = LocatorOf(r.pathSpline);
+  return FindOn(loc, r, loc.cursor());
+}
+
+bool ZR_Flow_builder::FindOn(const PathLocator& loc, ZR_Spline& r, int& cursor) {
   const int n = loc.segments();
   if (n == 0) return false;  // a spline of fewer than two knots has nowhere to place a copy
 
-  int seg = loc.FirstReaching(r.position);
+  int seg = loc.FirstReaching(r.position, cursor);
   float segPos;
   if (seg < 0) {  // beyond the end by rounding
     seg = n - 1;
