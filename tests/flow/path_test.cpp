@@ -153,6 +153,7 @@ TEST_F(Path, LocateMatchesTheRunningSumWalk) {
   float sum = 0.0f;
   for (int k = 0; k < s.Segments(); ++k) sorted.push_back(sum += s.SegmentLength(k));
 
+  const PathLocator shared(s);  // as the worker threads use it: each range from its own cursor
   for (const auto* list : {&sorted, &positions}) {
     for (float pos : *list) {
       int seg = -1;
@@ -162,6 +163,7 @@ TEST_F(Path, LocateMatchesTheRunningSumWalk) {
         running += s.SegmentLength(k);
         if (running >= pos) { seg = k; break; }
       }
+      for (int cursor : {0, s.Segments() / 2, s.Segments() - 1}) ASSERT_EQ(shared.FirstReaching(pos, cursor), seg) << pos;
       float segPos = seg < 0 ? s.SegmentLength(s.Segments() - 1) : pos - before;
       if (seg < 0) seg = s.Segments() - 1;
       ZR_Spline r;
