@@ -1,0 +1,97 @@
+#pragma once
+// The speed of a cubic Bezier segment, |B'(u)| with B'(u) = d0 + d1 u + d2 u^2 per axis, and
+// its eight-point Gauss rule over an interval of u: one interval at a time, or several at once,
+// one interval a lane of a vector of doubles.
+//
+// Lane by lane the vectors take the same IEEE double-precision operations, in the same order,
+// as the one-interval rule: builds use -ffp-contract=off, so no product is fused into a sum,
+// and a square root is correctly rounded in every build. Every rule comes out with the same
+// bits, a NaN a NaN (though its sign may follow the order the compiler puts a sum's operands in).
+
+#include <array>
+#include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TRESSOR_SPEED_BUILTINS 1
+// Declares the built-ins of every x86 extension, AVX's among them, whatever the build's own.
+#include <immintrin.h>
+#else
+#define TRESSOR_SPEED_BUILTINS 0
+#endif
+
+// The derivative of a segment as a quadratic in u, per axis.
+struct SpeedQuadratic {
+  std::array<double, 3> d0{}, d1{}, d2{};
+};
+
+namespace segment_speed {
+
+// Eight-point Gauss-Legendre nodes and weights on [-1, 1].
+inline constexpr double kNodes[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                     -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                     0.7966664774136267,  0.9602898564975363};
+inline constexpr double kWeights[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                       0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                       0.2223810344533745, 0.1012285362903763};
+
+inline double Speed(const SpeedQuadratic& q, double u) {
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = q.d0[k] + u * (q.d1[k] + u * q.d2[k]);
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+// The arc length from a to b, one Gauss rule: the weighted speeds summed node by node.
+inline double GaussRule(const SpeedQuadratic& q, double a, double b) {
+  const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+  double sum = 0.0;
+  for (int i = 0; i < 8; ++i) sum += kWeights[i] * Speed(q, mid + half * kNodes[i]);
+  return sum * half;
+}
+
+using Double2 = double __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+
+// The square root of every lane. Vectors go by reference: a 32-byte vector passed by value
+// would take an ABI that differs with and without AVX. The four-lane root is only ever
+// inlined into a function built for AVX, where GCC expands the built-in; anywhere else the
+// build fails, as the built-in needs AVX where it is expanded.
+[[gnu::always_inline]] inline void Sqrt(Double2& v) {
+#if TRESSOR_SPEED_BUILTINS
+  v = __builtin_ia32_sqrtpd(v);
+#else
+  for (int l = 0; l < 2; ++l) v[l] = std::sqrt(v[l]);
+#endif
+}
+[[gnu::always_inline]] inline void Sqrt(Double4& v) {
+#if TRESSOR_SPEED_BUILTINS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"  // no call is made: the built-in is one instruction
+  v = __builtin_ia32_sqrtpd256(v);
+#pragma GCC diagnostic pop
+#else
+  for (int l = 0; l < 4; ++l) v[l] = std::sqrt(v[l]);
+#endif
+}
+
+// GaussRule over [a[l], b[l]] in every lane l of V (Double2 or Double4), into `rule`.
+template <class V>
+[[gnu::always_inline]] inline void GaussRuleLanes(const SpeedQuadratic& q, const V& a, const V& b, V& rule) {
+  const V half = 0.5 * (b - a), mid = 0.5 * (a + b);
+  V sum = {};
+  for (int i = 0; i < 8; ++i) {
+    const V u = mid + half * kNodes[i];
+    V squares = {};
+    for (int k = 0; k < 3; ++k) {
+      const V d = q.d0[k] + u * (q.d1[k] + u * q.d2[k]);
+      squares += d * d;
+    }
+    Sqrt(squares);
+    sum += kWeights[i] * squares;
+  }
+  rule = sum * half;
+}
+
+}  // namespace segment_speed
