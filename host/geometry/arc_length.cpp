@@ -54,11 +54,15 @@ template <class V>
 }
 
 void RangeRulesPlain(const SpeedQuadratic& q, int count, double* out) { RangeRules<Double2>(q, count, out); }
+double RulePlain(const SpeedQuadratic& q, double a, double b) { return segment_speed::GaussRuleNodeLanes<Double2>(q, a, b); }
 
 #if TRESSOR_ARC_LENGTH_BUILDS
 // AVX alone, without FMA: nothing in this build could fuse a product into a sum.
 [[gnu::target("avx")]] void RangeRulesAvx(const SpeedQuadratic& q, int count, double* out) {
   RangeRules<Double4>(q, count, out);
+}
+[[gnu::target("avx")]] double RuleAvx(const SpeedQuadratic& q, double a, double b) {
+  return segment_speed::GaussRuleNodeLanes<Double4>(q, a, b);
 }
 
 // The C library has looked at the processor as the program started; asking it costs nothing.
@@ -79,9 +83,9 @@ const ArcLengthTable::Build& ChosenBuild() {
 }  // namespace
 
 std::vector<ArcLengthTable::Build> ArcLengthTable::Builds() {
-  std::vector<Build> builds{{"plain", RangeRulesPlain}};
+  std::vector<Build> builds{{"plain", RangeRulesPlain, RulePlain}};
 #if TRESSOR_ARC_LENGTH_BUILDS
-  if (HasAvx()) builds.push_back({"avx", RangeRulesAvx});
+  if (HasAvx()) builds.push_back({"avx", RangeRulesAvx, RuleAvx});
 #endif
   return builds;
 }
@@ -305,6 +309,8 @@ double ArcLengthTable::Acceleration(double u, double speed) const {
   if (speed > 0.0) return dot / speed;
   return u == 0.0 ? std::sqrt(second) : (u == 1.0 ? -std::sqrt(second) : 0.0);
 }
+
+double ArcLengthTable::Integral(double a, double b) const { return ChosenBuild().rule(d_, a, b); }
 
 double ArcLengthTable::IntegralAdaptive(double a, double b, double whole, double tol, int depth) const {
   // The halves' rules side by side, in two lanes.

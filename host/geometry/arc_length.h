@@ -69,6 +69,7 @@ class ArcLengthTable {
     // multiple of four) into out: every interval i / kIntervals to (i + 1) / kIntervals, then
     // every interval's first half, then every second half.
     void (*rules)(const SpeedQuadratic& q, int count, double* out);
+    double (*rule)(const SpeedQuadratic& q, double a, double b);  // the arc length from a to b, one rule
   };
   static std::vector<Build> Builds();
 
@@ -123,7 +124,7 @@ class ArcLengthTable {
  private:
   double Speed(double u) const { return segment_speed::Speed(d_, u); }
   double Acceleration(double u, double speed) const;  // d speed / du
-  double Integral(double a, double b) const { return segment_speed::GaussRule(d_, a, b); }  // a to b, one Gauss rule
+  double Integral(double a, double b) const;  // arc length from a to b, one Gauss rule
   double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
   // The same, given the rules over the halves of a..b too.
   double IntegralAdaptive(double a, double b, double whole, double left, double right, double tol, int depth) const;

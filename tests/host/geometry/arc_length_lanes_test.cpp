@@ -1,14 +1,17 @@
 // The lengths a table measures in vector lanes, in every build this processor runs, against the
 // plain scalar arithmetic (arc_length_reference.h), bit for bit: every cumulative length, every
-// interval's one-rule flag and the tolerance, on segments of every shape and size.
+// interval's one-rule flag, the tolerance, and the single rules the inverse integrates with, on
+// segments of every shape and size.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 
 struct ArcLengthTableInternals {
   static arc_reference::Lengths Of(const ArcLengthTable& t) { return {t.cumulative_, t.oneRule_, t.tol_}; }
+  static SpeedQuadratic Quadratic(const ArcLengthTable& t) { return t.d_; }
 };
 
 namespace {
@@ -43,6 +47,28 @@ std::string Difference(const arc_reference::Lengths& got, const arc_reference::L
   for (size_t i = 0; i < got.oneRule.size(); ++i)
     if (got.oneRule[i] != want.oneRule[i]) return "one-rule flag of interval " + std::to_string(i);
   return "";
+}
+
+std::string Difference(const SpeedQuadratic& got, const SpeedQuadratic& want) {
+  for (int k = 0; k < 3; ++k)
+    for (const auto& [g, w] : {std::pair{got.d0[k], want.d0[k]}, {got.d1[k], want.d1[k]}, {got.d2[k], want.d2[k]}})
+      if (Bits(g) != Bits(w)) return "derivative coefficient of axis " + std::to_string(k) + ": " + Exact(g) + " against " + Exact(w);
+  return "";
+}
+
+// The ranges the inverse integrates over, from an interval's start to a parameter inside it,
+// and a few more: every whole interval, the whole segment, an empty range, and seeded random
+// ones.
+std::vector<std::pair<double, double>> Ranges() {
+  std::vector<std::pair<double, double>> r{{0.0, 1.0}, {0.5, 0.5}, {0.0, 0.0}, {1.0, 1.0}};
+  for (int i = 0; i < 16; ++i) r.push_back({i / 16.0, (i + 1) / 16.0});
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> d(0.0, 1.0);
+  for (int n = 0; n < 64; ++n) {
+    const double a = std::floor(d(rng) * 16.0) / 16.0;
+    r.push_back({a, a + d(rng) / 16.0});
+  }
+  return r;
 }
 
 struct Case {
@@ -88,6 +114,26 @@ TEST(ArcLengthLanes, EveryBuildMeasuresTheBitsOfThePlainArithmetic) {
     for (bool one : want.oneRule) subdivided += one ? 0 : 1;
   }
   EXPECT_GT(subdivided, 0) << "no case reaches the adaptive subdivision";
+}
+
+TEST(ArcLengthLanes, EveryBuildsSingleRuleHasTheBitsOfThePlainRule) {
+  const std::vector<ArcLengthTable::Build> builds = ArcLengthTable::Builds();
+  const std::vector<std::pair<double, double>> ranges = Ranges();
+  for (const Case& c : kCases) {
+    const arc_reference::Measure ref(c.seg);
+    const SpeedQuadratic q = ref.Quadratic();
+    ASSERT_EQ(Difference(ArcLengthTableInternals::Quadratic(ArcLengthTable(c.seg)), q), "") << c.name;
+    for (const ArcLengthTable::Build& build : builds)
+      for (const auto& [a, b] : ranges) {
+        const double want = ref.Integral(a, b), got = build.rule(q, a, b);
+        // Which NaN a sum passes on follows the order of its operands: the sign of one may differ.
+        if (std::isnan(want)) {
+          EXPECT_TRUE(std::isnan(got)) << c.name << ", build " << build.name << ", " << a << " to " << b;
+          continue;
+        }
+        EXPECT_EQ(Exact(got), Exact(want)) << c.name << ", build " << build.name << ", " << a << " to " << b;
+      }
+  }
 }
 
 // Seeded random segments of every magnitude a float takes, a quarter of them with a handle

@@ -45,6 +45,14 @@ class Measure {
   }
 
   const Lengths& Result() const { return out_; }
+  SpeedQuadratic Quadratic() const { return {d0_, d1_, d2_}; }  // B'(u) = d0 + d1 u + d2 u^2 per axis
+
+  // The arc length from a to b, one Gauss rule.
+  double Integral(double a, double b) const {
+    double half = 0.5 * (b - a), mid = 0.5 * (a + b), sum = 0.0;
+    for (int i = 0; i < 8; ++i) sum += kWeights[i] * Speed(mid + half * kNodes[i]);
+    return sum * half;
+  }
 
  private:
   static constexpr double kNodes[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
@@ -61,12 +69,6 @@ class Measure {
       sum += d * d;
     }
     return std::sqrt(sum);
-  }
-
-  double Integral(double a, double b) const {
-    double half = 0.5 * (b - a), mid = 0.5 * (a + b), sum = 0.0;
-    for (int i = 0; i < 8; ++i) sum += kWeights[i] * Speed(mid + half * kNodes[i]);
-    return sum * half;
   }
 
   double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const {
