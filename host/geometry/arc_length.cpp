@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/geometry/speed_lanes.h"
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TRESSOR_ARC_LENGTH_BUILDS 1
 #if __has_include(<sys/platform/x86.h>)

@@ -59,10 +59,12 @@ class ArcLengthTable {
   // segment's length, at the points where the cell is checked.
   static constexpr double kTolerance = 1e-9;
 
-  // The lengths are measured in one of two builds of the same arithmetic: one for any
-  // processor, two lanes a vector, and on x86-64 one for processors with AVX, four lanes a
-  // vector. A table takes the build the processor runs; both give the same bits. For the
-  // tests, which check every build this processor runs: the builds, the plain one first.
+  // The Gauss rules run in one of two builds of the same arithmetic: one for any processor,
+  // two lanes a vector, and on x86-64 one for processors with AVX, four lanes a vector. Both
+  // give the same bits. A table measures its lengths in the build it is given, by default the
+  // one the processor runs, and its inverse integrates in the one the processor runs. For the
+  // tests and benchmarks, which check every build this processor runs: the builds, the plain
+  // one first.
   struct Build {
     const char* name;
     // The Gauss rules of the first `count` ranges of u (kIntervals or 3 x kIntervals, a
