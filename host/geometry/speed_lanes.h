@@ -66,6 +66,7 @@ template <class V>
 [[gnu::always_inline]] inline void GaussRuleLanes(const SpeedQuadratic& q, const V& a, const V& b, V& rule) {
   const V half = 0.5 * (b - a), mid = 0.5 * (a + b);
   V sum = {};
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     V speed;
     SpeedLanes(q, mid + half * kNodes[i], speed);
