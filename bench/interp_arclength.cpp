@@ -180,7 +180,7 @@ void FirstFraction(benchmark::State& state) {
 
 // Every segment of `make`'s spline measured by a table of the given build (the last of the
 // builds is the one tables take).
-void Measure(benchmark::State& state, Spline3D (*make)(), bool plain) {
+void MeasureSegments(benchmark::State& state, Spline3D (*make)(), bool plain) {
   const Spline3D spline = make();
   std::vector<BezierSegment> segs;
   for (int i = 0; i < spline.Segments(); ++i) segs.push_back(spline.GetSegment(i));
@@ -191,7 +191,8 @@ void Measure(benchmark::State& state, Spline3D (*make)(), bool plain) {
   for (auto _ : state) {
     const auto b = std::chrono::steady_clock::now();
     for (int r = 0; r < kRounds; ++r)
-      for (const BezierSegment& s : segs) benchmark::DoNotOptimize(arc_reference::Measure(s).Result().cumulative.back());
+      for (const BezierSegment& s : segs)
+        benchmark::DoNotOptimize(arc_reference::Measure(s).Result().cumulative.back());
     baseline += Seconds(b);
     const auto t = std::chrono::steady_clock::now();
     for (int r = 0; r < kRounds; ++r)
@@ -226,9 +227,17 @@ BENCHMARK_CAPTURE(Copy, baseline_measured_again, true)->Name("spline_copy/baseli
 BENCHMARK_CAPTURE(Copy, keeps_lengths, false)->Name("spline_copy/copy_keeps_lengths");
 BENCHMARK(FirstFraction)->Name("interp_arclength/first_fraction_builds_inverse");
 
-BENCHMARK_CAPTURE(Measure, gentle, GentleSpline, false)->Name("measure_segment/gentle")->UseManualTime();
-BENCHMARK_CAPTURE(Measure, gentle_plain, GentleSpline, true)->Name("measure_segment/gentle/plain_build")->UseManualTime();
-BENCHMARK_CAPTURE(Measure, mixed, LongSpline, false)->Name("measure_segment/mixed")->UseManualTime();
-BENCHMARK_CAPTURE(Measure, mixed_plain, LongSpline, true)->Name("measure_segment/mixed/plain_build")->UseManualTime();
+BENCHMARK_CAPTURE(MeasureSegments, gentle, GentleSpline, false)
+    ->Name("measure_segment/gentle")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(MeasureSegments, gentle_plain, GentleSpline, true)
+    ->Name("measure_segment/gentle/plain_build")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(MeasureSegments, mixed, LongSpline, false)
+    ->Name("measure_segment/mixed")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(MeasureSegments, mixed_plain, LongSpline, true)
+    ->Name("measure_segment/mixed/plain_build")
+    ->UseManualTime();
 
 BENCHMARK_MAIN();

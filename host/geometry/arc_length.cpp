@@ -56,7 +56,9 @@ template <class V>
 }
 
 void RangeRulesPlain(const SpeedQuadratic& q, int count, double* out) { RangeRules<Double2>(q, count, out); }
-double RulePlain(const SpeedQuadratic& q, double a, double b) { return segment_speed::GaussRuleNodeLanes<Double2>(q, a, b); }
+double RulePlain(const SpeedQuadratic& q, double a, double b) {
+  return segment_speed::GaussRuleNodeLanes<Double2>(q, a, b);
+}
 
 #if TRESSOR_ARC_LENGTH_BUILDS
 // AVX alone, without FMA: nothing in this build could fuse a product into a sum.

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/geometry/arc_length.h"
@@ -52,7 +52,8 @@ std::string Difference(const arc_reference::Lengths& got, const arc_reference::L
 std::string Difference(const SpeedQuadratic& got, const SpeedQuadratic& want) {
   for (int k = 0; k < 3; ++k)
     for (const auto& [g, w] : {std::pair{got.d0[k], want.d0[k]}, {got.d1[k], want.d1[k]}, {got.d2[k], want.d2[k]}})
-      if (Bits(g) != Bits(w)) return "derivative coefficient of axis " + std::to_string(k) + ": " + Exact(g) + " against " + Exact(w);
+      if (Bits(g) != Bits(w))
+        return "derivative coefficient of axis " + std::to_string(k) + ": " + Exact(g) + " against " + Exact(w);
   return "";
 }
 
