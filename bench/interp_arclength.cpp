@@ -12,6 +12,12 @@
 // The first-fraction row: one point by arc-length fraction on every segment of a fresh copy of
 // that spline, which builds every segment's lengths and inverse, beside measuring the same
 // fresh copy's lengths alone (the baseline, timed pass by pass between its own passes).
+//
+// The measure rows: a table's lengths (its construction) on every segment of a spline, in the
+// build the processor runs and in the plain one, beside the same lengths measured the plain
+// scalar way, one Gauss node at a time (arc_length_reference.h, the arithmetic the table used
+// before its lanes; the same bits): the same segments, warm, timed batch by batch between the
+// table's own batches.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "host/geometry/spline3d.h"
+#include "tests/host/geometry/arc_length_reference.h"
 
 namespace {
 
@@ -171,6 +178,37 @@ void FirstFraction(benchmark::State& state) {
   state.counters["of_baseline"] = own / baseline;
 }
 
+// Every segment of `make`'s spline measured by a table of the given build (the last of the
+// builds is the one tables take).
+void MeasureSegments(benchmark::State& state, Spline3D (*make)(), bool plain) {
+  const Spline3D spline = make();
+  std::vector<BezierSegment> segs;
+  for (int i = 0; i < spline.Segments(); ++i) segs.push_back(spline.GetSegment(i));
+  const std::vector<ArcLengthTable::Build> builds = ArcLengthTable::Builds();
+  const ArcLengthTable::Build& build = plain ? builds.front() : builds.back();
+  constexpr int kRounds = 64;  // passes over the segments per batch
+  double own = 0.0, baseline = 0.0;
+  for (auto _ : state) {
+    const auto b = std::chrono::steady_clock::now();
+    for (int r = 0; r < kRounds; ++r)
+      for (const BezierSegment& s : segs)
+        benchmark::DoNotOptimize(arc_reference::Measure(s).Result().cumulative.back());
+    baseline += Seconds(b);
+    const auto t = std::chrono::steady_clock::now();
+    for (int r = 0; r < kRounds; ++r)
+      for (const BezierSegment& s : segs) benchmark::DoNotOptimize(ArcLengthTable(s, build).Length());
+    const double sec = Seconds(t);
+    own += sec;
+    state.SetIterationTime(sec);
+  }
+  const double measured = static_cast<double>(state.iterations()) * kRounds * static_cast<double>(segs.size());
+  state.SetLabel(build.name);
+  state.counters["segments"] = static_cast<double>(segs.size());
+  state.counters["ns_per_segment"] = own / measured * 1e9;
+  state.counters["baseline_ns"] = baseline / measured * 1e9;
+  state.counters["of_baseline"] = own / baseline;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Run, gentle_baseline_simple, GentleSpline, PARAM_SIMPLE)
@@ -188,5 +226,18 @@ BENCHMARK_CAPTURE(Run, mixed_normalized, MixedSpline, PARAM_NORMALIZED)
 BENCHMARK_CAPTURE(Copy, baseline_measured_again, true)->Name("spline_copy/baseline_copy_measured_again");
 BENCHMARK_CAPTURE(Copy, keeps_lengths, false)->Name("spline_copy/copy_keeps_lengths");
 BENCHMARK(FirstFraction)->Name("interp_arclength/first_fraction_builds_inverse");
+
+BENCHMARK_CAPTURE(MeasureSegments, gentle, GentleSpline, false)
+    ->Name("measure_segment/gentle")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(MeasureSegments, gentle_plain, GentleSpline, true)
+    ->Name("measure_segment/gentle/plain_build")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(MeasureSegments, mixed, LongSpline, false)
+    ->Name("measure_segment/mixed")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(MeasureSegments, mixed_plain, LongSpline, true)
+    ->Name("measure_segment/mixed/plain_build")
+    ->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -2,19 +2,97 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+#include "host/geometry/speed_lanes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TRESSOR_ARC_LENGTH_BUILDS 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+#else
+#define TRESSOR_ARC_LENGTH_BUILDS 0
+#endif
 
 namespace {
 
-// Eight-point Gauss-Legendre nodes and weights on [-1, 1].
-constexpr double kNodes[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
-                              -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
-                              0.7966664774136267,  0.9602898564975363};
-constexpr double kWeights[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
-                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                                0.2223810344533745, 0.1012285362903763};
+using segment_speed::Double2;
+using segment_speed::Double4;
+
+constexpr int kIntervals = ArcLengthTable::kIntervals;
+
+// The ends of the ranges a build's rules cover: the intervals, their first halves, their second
+// halves. The halves split at 0.5 (a + b), as the adaptive integral splits.
+struct Ranges {
+  double start[3 * kIntervals], end[3 * kIntervals];
+};
+constexpr Ranges kRanges = [] {
+  Ranges r{};
+  for (int i = 0; i < kIntervals; ++i) {
+    const double a = double(i) / kIntervals, b = double(i + 1) / kIntervals, m = 0.5 * (a + b);
+    r.start[i] = a;
+    r.end[i] = b;
+    r.start[kIntervals + i] = a;
+    r.end[kIntervals + i] = m;
+    r.start[2 * kIntervals + i] = m;
+    r.end[2 * kIntervals + i] = b;
+  }
+  return r;
+}();
+
+static_assert(kIntervals % 4 == 0, "the ranges fill whole vectors of either build");
+
+template <class V>
+[[gnu::always_inline]] inline void RangeRules(const SpeedQuadratic& q, int count, double* out) {
+  for (int i = 0; i < count; i += sizeof(V) / sizeof(double)) {
+    V a, b, rule;
+    std::memcpy(&a, kRanges.start + i, sizeof a);
+    std::memcpy(&b, kRanges.end + i, sizeof b);
+    segment_speed::GaussRuleLanes(q, a, b, rule);
+    std::memcpy(out + i, &rule, sizeof rule);
+  }
+}
+
+void RangeRulesPlain(const SpeedQuadratic& q, int count, double* out) { RangeRules<Double2>(q, count, out); }
+double RulePlain(const SpeedQuadratic& q, double a, double b) {
+  return segment_speed::GaussRuleNodeLanes<Double2>(q, a, b);
+}
+
+#if TRESSOR_ARC_LENGTH_BUILDS
+// AVX alone, without FMA: nothing in this build could fuse a product into a sum.
+[[gnu::target("avx")]] void RangeRulesAvx(const SpeedQuadratic& q, int count, double* out) {
+  RangeRules<Double4>(q, count, out);
+}
+[[gnu::target("avx")]] double RuleAvx(const SpeedQuadratic& q, double a, double b) {
+  return segment_speed::GaussRuleNodeLanes<Double4>(q, a, b);
+}
+
+// The C library has looked at the processor as the program started; asking it costs nothing.
+bool HasAvx() {
+#if __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(AVX);
+#else
+  return __builtin_cpu_supports("avx");
+#endif
+}
+#endif
+
+const ArcLengthTable::Build& ChosenBuild() {
+  static const ArcLengthTable::Build chosen = ArcLengthTable::Builds().back();
+  return chosen;
+}
 
 }  // namespace
+
+std::vector<ArcLengthTable::Build> ArcLengthTable::Builds() {
+  std::vector<Build> builds{{"plain", RangeRulesPlain, RulePlain}};
+#if TRESSOR_ARC_LENGTH_BUILDS
+  if (HasAvx()) builds.push_back({"avx", RangeRulesAvx, RuleAvx});
+#endif
+  return builds;
+}
 
 Point3 BezierSegment::Derivative(double u) const {
   double v = 1.0 - u;
@@ -24,13 +102,15 @@ Point3 BezierSegment::Derivative(double u) const {
                 static_cast<float>(a * (p1.z - p0.z) + b * (p2.z - p1.z) + c * (p3.z - p2.z)));
 }
 
-ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
+ArcLengthTable::ArcLengthTable(const BezierSegment& s) : ArcLengthTable(s, ChosenBuild()) {}
+
+ArcLengthTable::ArcLengthTable(const BezierSegment& s, const Build& build) {
   // B'(u) = d0 + d1 u + d2 u^2 per axis, from the control points in double precision.
   for (int k = 0; k < 3; ++k) {
     double a = s.p0[k], b = s.p1[k], c = s.p2[k], d = s.p3[k];
-    d0_[k] = 3.0 * (b - a);
-    d1_[k] = 6.0 * (c - 2.0 * b + a);
-    d2_[k] = 3.0 * (d - 3.0 * c + 3.0 * b - a);
+    d_.d0[k] = 3.0 * (b - a);
+    d_.d1[k] = 6.0 * (c - 2.0 * b + a);
+    d_.d2[k] = 3.0 * (d - 3.0 * c + 3.0 * b - a);
   }
   double chord = 0.0;  // the control polygon bounds the length and sets the tolerance
   for (int k = 0; k < 3; ++k) {
@@ -38,18 +118,24 @@ ArcLengthTable::ArcLengthTable(const BezierSegment& s) {
     chord += e1 * e1 + e2 * e2 + e3 * e3;
   }
   tol_ = std::sqrt(chord) * 1e-12;
+  // Every interval's rule and its halves' at once; without a finite tolerance the lengths are
+  // zero, and the halves are not needed.
+  const bool finite = std::isfinite(tol_);
+  double rules[3 * kIntervals];
+  build.rules(d_, finite ? 3 * kIntervals : kIntervals, rules);
   cumulative_[0] = 0.0;
   for (int i = 0; i < kIntervals; ++i) {
-    double a = double(i) / kIntervals, b = double(i + 1) / kIntervals;
-    double whole = Integral(a, b);
-    double piece = std::isfinite(tol_) ? IntegralAdaptive(a, b, whole, tol_, 0) : 0.0;
+    const double whole = rules[i];
+    const double piece = finite ? IntegralAdaptive(kRanges.start[i], kRanges.end[i], whole, rules[kIntervals + i],
+                                                   rules[2 * kIntervals + i], tol_, 0)
+                                : 0.0;
     oneRule_[i] = std::fabs(piece - whole) <= tol_;
     cumulative_[i + 1] = cumulative_[i] + piece;
   }
 }
 
 ArcLengthTable::ArcLengthTable(const ArcLengthTable& o)
-    : d0_(o.d0_), d1_(o.d1_), d2_(o.d2_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_) {
+    : d_(o.d_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_) {
   const Inverse* built = o.inverse_.load(std::memory_order_acquire);
   if (built != nullptr) inverse_.store(new Inverse(*built), std::memory_order_relaxed);
 }
@@ -60,14 +146,12 @@ ArcLengthTable& ArcLengthTable::operator=(const ArcLengthTable& o) {
 }
 
 ArcLengthTable::ArcLengthTable(ArcLengthTable&& o) noexcept
-    : d0_(o.d0_), d1_(o.d1_), d2_(o.d2_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_),
+    : d_(o.d_), cumulative_(o.cumulative_), oneRule_(o.oneRule_), tol_(o.tol_),
       inverse_(o.inverse_.exchange(nullptr, std::memory_order_acq_rel)) {}
 
 ArcLengthTable& ArcLengthTable::operator=(ArcLengthTable&& o) noexcept {
   if (this != &o) {
-    d0_ = o.d0_;
-    d1_ = o.d1_;
-    d2_ = o.d2_;
+    d_ = o.d_;
     cumulative_ = o.cumulative_;
     oneRule_ = o.oneRule_;
     tol_ = o.tol_;
@@ -217,21 +301,12 @@ double ArcLengthTable::IteratedParam(double f) const {
   return PreciseParam(i, target, std::nan(""));
 }
 
-double ArcLengthTable::Speed(double u) const {
-  double sum = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    double d = d0_[k] + u * (d1_[k] + u * d2_[k]);
-    sum += d * d;
-  }
-  return std::sqrt(sum);
-}
-
 double ArcLengthTable::Acceleration(double u, double speed) const {
   // d|B'|/du = B' . B'' / |B'|. Where B' vanishes at an end the speed grows from it, or falls
   // to it, at the rate |B''|; at a zero inside it has no derivative.
   double dot = 0.0, second = 0.0;
   for (int k = 0; k < 3; ++k) {
-    const double d = d0_[k] + u * (d1_[k] + u * d2_[k]), dd = d1_[k] + 2.0 * u * d2_[k];
+    const double d = d_.d0[k] + u * (d_.d1[k] + u * d_.d2[k]), dd = d_.d1[k] + 2.0 * u * d_.d2[k];
     dot += d * dd;
     second += dd * dd;
   }
@@ -239,16 +314,20 @@ double ArcLengthTable::Acceleration(double u, double speed) const {
   return u == 0.0 ? std::sqrt(second) : (u == 1.0 ? -std::sqrt(second) : 0.0);
 }
 
-double ArcLengthTable::Integral(double a, double b) const {
-  double half = 0.5 * (b - a), mid = 0.5 * (a + b), sum = 0.0;
-  for (int i = 0; i < 8; ++i) sum += kWeights[i] * Speed(mid + half * kNodes[i]);
-  return sum * half;
-}
+double ArcLengthTable::Integral(double a, double b) const { return ChosenBuild().rule(d_, a, b); }
 
 double ArcLengthTable::IntegralAdaptive(double a, double b, double whole, double tol, int depth) const {
-  double m = 0.5 * (a + b);
-  double left = Integral(a, m), right = Integral(m, b);
+  // The halves' rules side by side, in two lanes.
+  const double m = 0.5 * (a + b);
+  Double2 halves;
+  segment_speed::GaussRuleLanes(d_, Double2{a, m}, Double2{m, b}, halves);
+  return IntegralAdaptive(a, b, whole, halves[0], halves[1], tol, depth);
+}
+
+double ArcLengthTable::IntegralAdaptive(double a, double b, double whole, double left, double right, double tol,
+                                        int depth) const {
   if (depth >= 10 || std::fabs(left + right - whole) <= tol) return left + right;
+  const double m = 0.5 * (a + b);
   return IntegralAdaptive(a, m, left, tol * 0.5, depth + 1) + IntegralAdaptive(m, b, right, tol * 0.5, depth + 1);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/geometry/point3.h"
+#include "host/geometry/segment_speed.h"
 
 // The cubic Bernstein weights at one Bezier parameter: a caller that evaluates many
 // segments at the same parameters computes them once.
@@ -58,8 +59,25 @@ class ArcLengthTable {
   // segment's length, at the points where the cell is checked.
   static constexpr double kTolerance = 1e-9;
 
+  // The Gauss rules run in one of two builds of the same arithmetic: one for any processor,
+  // two lanes a vector, and on x86-64 one for processors with AVX, four lanes a vector. Both
+  // give the same bits. A table measures its lengths in the build it is given, by default the
+  // one the processor runs, and its inverse integrates in the one the processor runs. For the
+  // tests and benchmarks, which check every build this processor runs: the builds, the plain
+  // one first.
+  struct Build {
+    const char* name;
+    // The Gauss rules of the first `count` ranges of u (kIntervals or 3 x kIntervals, a
+    // multiple of four) into out: every interval i / kIntervals to (i + 1) / kIntervals, then
+    // every interval's first half, then every second half.
+    void (*rules)(const SpeedQuadratic& q, int count, double* out);
+    double (*rule)(const SpeedQuadratic& q, double a, double b);  // the arc length from a to b, one rule
+  };
+  static std::vector<Build> Builds();
+
   ArcLengthTable() = default;
   explicit ArcLengthTable(const BezierSegment& seg);
+  ArcLengthTable(const BezierSegment& seg, const Build& build);
   ArcLengthTable(const ArcLengthTable& o);  // takes a copy of the inverse's data, if built
   ArcLengthTable& operator=(const ArcLengthTable& o);
   ArcLengthTable(ArcLengthTable&& o) noexcept;
@@ -106,10 +124,12 @@ class ArcLengthTable {
   static constexpr size_t kMaxInverseBytes = sizeof(Inverse) + kSlots * sizeof(Cell);
 
  private:
-  double Speed(double u) const;
+  double Speed(double u) const { return segment_speed::Speed(d_, u); }
   double Acceleration(double u, double speed) const;  // d speed / du
   double Integral(double a, double b) const;  // arc length from a to b, one Gauss rule
   double IntegralAdaptive(double a, double b, double whole, double tol, int depth) const;
+  // The same, given the rules over the halves of a..b too.
+  double IntegralAdaptive(double a, double b, double whole, double left, double right, double tol, int depth) const;
   double ArcAt(double u) const;  // arc length from 0 to u, where u's interval has oneRule_
   const Inverse& InverseData() const {
     const Inverse* built = inverse_.load(std::memory_order_acquire);
@@ -128,7 +148,9 @@ class ArcLengthTable {
   // Newton to the integral's precision inside interval i, from `start` if it lies there.
   double PreciseParam(int i, double target, double start) const;
 
-  std::array<double, 3> d0_{}, d1_{}, d2_{};  // the derivative as a quadratic in u
+  friend struct ArcLengthTableInternals;  // the tests' view of the lengths
+
+  SpeedQuadratic d_;  // the derivative as a quadratic in u
   std::array<double, kIntervals + 1> cumulative_{};  // arc length at u = i / kIntervals
   // Per interval: one Gauss rule already gives its length (no cusp or sharp bend inside).
   std::array<bool, kIntervals> oneRule_{};
