@@ -288,4 +288,38 @@ TEST_F(OutputFileTest, AFailedWriteKeepsTheOldTarget) {
   EXPECT_EQ(Listing(), Strings{"keep: old"});
 }
 
+// A large file that is replaced leaves the cache beforehand on a thread of its own (one with
+// other names does not): whether the commit comes or not, the target is then the whole new
+// file or the whole old one, and a second name keeps the old one.
+TEST_F(OutputFileTest, ALargeReplacedFileIsWholeOldOrWholeNew) {
+  const std::string before(5 << 20, 'o'), after(1 << 20, 'n');
+  struct Case {
+    const char* name;
+    bool secondName, commit;
+  } cases[] = {
+      {"committed", false, true}, {"given up", false, false},
+      {"committed, with a second name", true, true}, {"given up, with a second name", true, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path target = dir_ / "large", other = dir_ / "other";
+    Put(target, before);
+    if (c.secondName) fs::create_hard_link(target, other);
+    {
+      OutputFile file;
+      std::string error;
+      ASSERT_TRUE(file.Open(target.string(), &error)) << c.name << ": " << error;
+      ASSERT_TRUE(file.Write(after, &error)) << c.name << ": " << error;
+      if (c.commit) {
+        ASSERT_TRUE(file.Commit(&error)) << c.name << ": " << error;
+      }
+    }
+    EXPECT_EQ(Read(target), c.commit ? after : before) << c.name;
+    if (c.secondName) {
+      EXPECT_EQ(Read(other), before) << c.name;
+    }
+    fs::remove(target);
+    fs::remove(other);
+  }
+}
+
 }  // namespace
