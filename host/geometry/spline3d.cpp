@@ -213,14 +213,19 @@ bool Spline3D::Transform(const Matrix3* const* ms, int count) {
   // A product with the identity, x * 1 + y * 0 + z * 0 + 0, is x + 0 for finite points (-0
   // becomes +0); a point with a component that is not finite keeps one through any product.
   // So each run of identities is applied as + 0: the same points where they are finite.
-  std::vector<TransformStep> steps;
-  steps.reserve(static_cast<size_t>(count));
+  // The steps of a few matrices (a copy's frame takes four) stay on the stack.
+  constexpr int kOnStack = 8;
+  TransformStep few[kOnStack];
+  std::vector<TransformStep> many;
+  if (count > kOnStack) many.resize(static_cast<size_t>(count));
+  TransformStep* const steps = count > kOnStack ? many.data() : few;
+  int n = 0;
   for (int i = 0; i < count; ++i) {
-    if (!BitIdentity(*ms[i])) steps.push_back(TransformStep{false, MatrixLanes(*ms[i])});
-    else if (steps.empty() || !steps.back().addZero) steps.push_back(TransformStep{true, MatrixLanes()});
+    if (!BitIdentity(*ms[i])) steps[n++] = TransformStep{false, MatrixLanes(*ms[i])};
+    else if (n == 0 || !steps[n - 1].addZero) steps[n++] = TransformStep{true, MatrixLanes()};
   }
   Touch();
-  return TransformKnots(knots_, steps);
+  return TransformKnots(knots_, std::span<const TransformStep>(steps, static_cast<size_t>(n)));
 }
 
 void Spline3D::Reverse(bool keepFirst) {

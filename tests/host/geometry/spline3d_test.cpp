@@ -591,6 +591,7 @@ TEST(Spline3DTransform, SeveralMatricesInOnePassAsOneAfterTheOther) {
       {"identity between", {&turn, &identity, &move}},
       {"no identity", {&move, &turn, &flat, &move}},
       {"flattened then identity", {&flat, &identity}},
+      {"more than a few", {&move, &turn, &identity, &move, &turn, &identity, &identity, &move, &turn, &flat}},
   };
   const float inf = std::numeric_limits<float>::infinity();
   Spline3D before;
