@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/base/worker_pool.h"
+#include "host/geometry/knot_lanes.h"
 #include "host/scene/object.h"
 #include "params/param_reader.h"
 
@@ -94,10 +95,8 @@ void ZR_Flow_builder::FinishAndEmit(bool place, BezierShape& output, BezierShape
   }
   ParallelFor(finished.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
-      MakeMorph(static_cast<int>(i));
-      ZR_Spline& r = copies[static_cast<int>(i)];
-      if (place) PlaceCopy(r);
-      finished[i] = FinishCopy(r, displaySpare[i], place);
+      if (place) PlaceCopy(copies[static_cast<int>(i)]);
+      finished[i] = FinishCopy(static_cast<int>(i), displaySpare[i], place);
     }
   });
   int kept = 0;
@@ -118,16 +117,20 @@ void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, 
   FinishAndEmit(true, output, keyCopies, selectedCopies);
 }
 
-ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(ZR_Spline& r, size_t displaySpare, bool transformsPending) {
-  assert(r.spline != nullptr);
-  bool transformedFinite = false;
+ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(int copy, size_t displaySpare, bool transformsPending) {
+  ZR_Spline& r = copies[copy];
+  std::optional<TransformLanes> onto;
   if (transformsPending && !snapshot->current.transformSources) {
     const Matrix3 align = TransMatrix(r.alignOffset), offset = TransMatrix(r.offsetVector);
     const Matrix3* const inTurn[] = {&align, &r.rotationMatrix, &offset, &r.placement};
-    transformedFinite = r.spline->Transform(inTurn, 4);
+    onto.emplace(inTurn, 4);
   } else {
-    transformedFinite = r.spline->Transform(r.placement);
+    onto.emplace(r.placement);
   }
+  // A morph still to make is blended and carried onto its frame in one pass.
+  const std::optional<bool> made = MakeMorphOnto(copy, *onto);
+  assert(r.spline != nullptr);
+  const bool transformedFinite = made ? *made : r.spline->Transform(*onto);
   // The transform's verdict holds unless handles were made afresh after it.
   const bool recomputed = r.spline->ComputeBezPoints();
   r.spline->InvalidateGeomCache();

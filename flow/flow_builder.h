@@ -36,6 +36,7 @@
 #include "host/geometry/bezier_shape.h"
 
 class TR_ParamReader;
+class TransformLanes;
 
 class ZR_Flow_builder {
  public:
@@ -74,6 +75,9 @@ class ZR_Flow_builder {
   // those of one copy when they are still to make (any thread, one copy each).
   void MakeMorph(int copy);
   void MakeMorphs();
+  // The same, the knots carried through `onto` as they are made (the copy's transforms onto
+  // its frame): whether they all came out finite; nothing when the copy has no morph to make.
+  std::optional<bool> MakeMorphOnto(int copy, const TransformLanes& onto);
   void PlaceAll();
   void Modulate();
   void Emit(BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
@@ -137,7 +141,7 @@ class ZR_Flow_builder {
     bool finite = false;
     std::unique_ptr<Spline3D> display;  // for keyCopies or selectedCopies
   };
-  Finished FinishCopy(ZR_Spline& r, size_t displaySpare, bool transformsPending);
+  Finished FinishCopy(int copy, size_t displaySpare, bool transformsPending);
   bool EmitCopy(ZR_Spline& r, Finished& f, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
   // Finishes the copies on the worker threads, each placed first when `place` is set, and
   // emits them in order.
@@ -160,6 +164,9 @@ class ZR_Flow_builder {
   };
   std::vector<std::unique_ptr<ZR_Morph_pair>> morphPairs_;
   std::vector<PendingMorph> pending_;
+  // The morph still to make at `copy`, with the spare promised to it taken into the record;
+  // null when there is none.
+  PendingMorph* MorphToMake(int copy);
   // Per copy, the heading its own tangent gives (TangentHeading), noted where the copy is
   // sampled on the path, for CarryHeadings.
   std::vector<std::optional<float>> ownHeadings_;

@@ -12,8 +12,13 @@ SplineKnot BlendKnot(const SplineKnot& k1, const SplineKnot& k2, float w) {
   return SplineKnot(p, p + in1 + (in2 - in1) * w, p + out1 + (out2 - out1) * w);
 }
 
-void BlendKnots(std::span<const SplineKnot> from, std::span<const SplineKnot> to, std::span<const int> partners,
-                float w, std::span<SplineKnot> out) {
+namespace {
+
+// The blend of every knot in lanes; each blended knot goes through carry(KnotLanes&) before it
+// is stored.
+template <typename Carry>
+void BlendInLanes(std::span<const SplineKnot> from, std::span<const SplineKnot> to, std::span<const int> partners,
+                  float w, std::span<SplineKnot> out, Carry&& carry) {
   assert(from.size() == out.size() && partners.size() == out.size());
   // The expressions of BlendKnot, written the same way: each lane takes its component's
   // operations in BlendKnot's order.
@@ -26,8 +31,27 @@ void BlendKnots(std::span<const SplineKnot> from, std::span<const SplineKnot> to
     const Float4 p = a.point + (b.point - a.point) * weight;
     const Float4 in1 = a.in - a.point, in2 = b.in - b.point;
     const Float4 out1 = a.out - a.point, out2 = b.out - b.point;
+    KnotLanes blended{p, p + in1 + (in2 - in1) * weight, p + out1 + (out2 - out1) * weight};
+    carry(blended);
     out[j].SetKtype(plain.Ktype());
     out[j].SetLtype(plain.Ltype());
-    StoreLanes(KnotLanes{p, p + in1 + (in2 - in1) * weight, p + out1 + (out2 - out1) * weight}, out[j]);
+    StoreLanes(blended, out[j]);
   }
+}
+
+}  // namespace
+
+void BlendKnots(std::span<const SplineKnot> from, std::span<const SplineKnot> to, std::span<const int> partners,
+                float w, std::span<SplineKnot> out) {
+  BlendInLanes(from, to, partners, w, out, [](KnotLanes&) {});
+}
+
+bool BlendKnotsOnto(std::span<const SplineKnot> from, std::span<const SplineKnot> to, std::span<const int> partners,
+                    float w, const TransformLanes& onto, std::span<SplineKnot> out) {
+  Int4 notFinite = {};
+  BlendInLanes(from, to, partners, w, out, [&](KnotLanes& l) {
+    onto.Apply(l);
+    notFinite |= NotFiniteLanes(l);
+  });
+  return (notFinite[0] | notFinite[1] | notFinite[2]) == 0;
 }

@@ -26,6 +26,7 @@
 #include "flow/placement.h"
 #include "host/base/numeric.h"
 #include "host/base/worker_pool.h"
+#include "host/geometry/knot_lanes.h"
 #include "params/param_reader.h"
 
 namespace {
@@ -139,7 +140,9 @@ float MorphEndShare(const ZR_Morph_profile& p, const Spline3D& a, const Spline3D
   return walksEnd ? 1.0f - w : w;
 }
 
-void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
+// Morph k made afresh in `morph`, its knots written by write(from, to, partners, out).
+template <typename Write>
+void ZR_Morph_pair::Make(Spline3D& morph, int k, Write&& write) const {
   const std::vector<int>& map = k == 0 ? firstPartners : partners;
   morph.Reset(KTYPE_CORNER, KTYPE_BEZIER, PARAM_SIMPLE);
   if (!map.empty()) {
@@ -147,9 +150,19 @@ void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
     const std::span<const SplineKnot> from = walked.Knots(), to = partner.Knots();
     assert(std::all_of(map.begin(), map.end(), [&](int i) { return i >= 0 && static_cast<size_t>(i) < to.size(); }));
     morph.AppendKnotsWritten(static_cast<int>(map.size()),
-                             [&](std::span<SplineKnot> out) { BlendKnots(from, to, map, weight, out); });
+                             [&](std::span<SplineKnot> out) { write(from, to, std::span<const int>(map), out); });
   }
   morph.SetClosed(closed ? 1 : 0);
+}
+
+void ZR_Morph_pair::Blend(Spline3D& morph, int k, float weight) const {
+  Make(morph, k, [&](auto from, auto to, auto map, auto out) { BlendKnots(from, to, map, weight, out); });
+}
+
+bool ZR_Morph_pair::BlendOnto(Spline3D& morph, int k, float weight, const TransformLanes& onto) const {
+  bool finite = true;
+  Make(morph, k, [&](auto from, auto to, auto map, auto out) { finite = BlendKnotsOnto(from, to, map, weight, onto, out); });
+  return finite;
 }
 
 void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int section, int pair) {
@@ -215,16 +228,30 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   morphPairs_.push_back(std::move(blended));
 }
 
-void ZR_Flow_builder::MakeMorph(int copy) {
-  if (static_cast<size_t>(copy) >= pending_.size()) return;
+ZR_Flow_builder::PendingMorph* ZR_Flow_builder::MorphToMake(int copy) {
+  if (static_cast<size_t>(copy) >= pending_.size()) return nullptr;
   PendingMorph& m = pending_[static_cast<size_t>(copy)];
-  if (m.pair == nullptr) return;
+  if (m.pair == nullptr) return nullptr;
   ZR_Spline& r = copies[copy];
   assert(r.spline == nullptr);
   r.spline = TakeSpare(spares, m.spare);
   r.owned = 1;
-  m.pair->Blend(*r.spline, m.k, m.weight);
-  m.pair = nullptr;
+  return &m;
+}
+
+void ZR_Flow_builder::MakeMorph(int copy) {
+  PendingMorph* m = MorphToMake(copy);
+  if (m == nullptr) return;
+  m->pair->Blend(*copies[copy].spline, m->k, m->weight);
+  m->pair = nullptr;
+}
+
+std::optional<bool> ZR_Flow_builder::MakeMorphOnto(int copy, const TransformLanes& onto) {
+  PendingMorph* m = MorphToMake(copy);
+  if (m == nullptr) return std::nullopt;
+  const bool finite = m->pair->BlendOnto(*copies[copy].spline, m->k, m->weight, onto);
+  m->pair = nullptr;
+  return finite;
 }
 
 void ZR_Flow_builder::MakeMorphs() {

@@ -140,7 +140,6 @@ void ZR_Flow_builder::TransformCopy(ZR_Spline& r) const {
 
 void ZR_Flow_builder::PlaceCopy(ZR_Spline& r) const {
   const ZR_flow_values& v = snapshot->current;
-  assert(r.spline != nullptr);  // every copy holds its spline
   FrameWithHeading(r, v.orientationType, r.heading, 0.0f);
   if (v.transformSources) return;  // the sources carry their transforms already
 

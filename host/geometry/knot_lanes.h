@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "host/geometry/matrix3.h"
 #include "host/geometry/spline_knot.h"
@@ -82,4 +83,65 @@ struct MatrixLanes {
                  z = __builtin_shuffle(p, Int4{2, 2, 2, 2});
     return x * rows[0] + y * rows[1] + z * rows[2] + rows[3];
   }
+};
+
+// A run of matrices a knot goes through in turn (row vectors: p x ms[0] x ms[1] ...), as
+// lanes, each run of identities in it applied as + 0. A product with the identity,
+// x * 1 + y * 0 + z * 0 + 0, is x + 0 for finite points (-0 becomes +0), and a point with a
+// component that is not finite keeps one through any product: the same points where they are
+// finite. The steps of a few matrices (a copy's frame takes four) need no allocation.
+class TransformLanes {
+ public:
+  TransformLanes(const Matrix3* const* ms, int count) {
+    if (count > kFew) many_.resize(static_cast<size_t>(count));
+    Step* const steps = count > kFew ? many_.data() : few_;
+    for (int i = 0; i < count; ++i) {
+      if (!BitIdentity(*ms[i])) steps[n_++] = Step{false, MatrixLanes(*ms[i])};
+      else if (n_ == 0 || !steps[n_ - 1].addZero) steps[n_++] = Step{true, MatrixLanes()};
+    }
+    steps_ = steps;
+  }
+  // One matrix, multiplied by whatever it is: an identity too.
+  explicit TransformLanes(const Matrix3& m) : n_(1) { few_[0] = Step{false, MatrixLanes(m)}; }
+  TransformLanes(const TransformLanes&) = delete;
+  TransformLanes& operator=(const TransformLanes&) = delete;
+
+  void Apply(KnotLanes& l) const {
+    for (int i = 0; i < n_; ++i) {
+      const Step& s = steps_[i];
+      if (s.addZero) {
+        l.point += 0.0f;
+        l.in += 0.0f;
+        l.out += 0.0f;
+      } else {
+        l.point = s.m.PointTransform(l.point);
+        l.in = s.m.PointTransform(l.in);
+        l.out = s.m.PointTransform(l.out);
+      }
+    }
+  }
+
+ private:
+  struct Step {
+    bool addZero = false;
+    MatrixLanes m;
+  };
+  // The identity to the bit: every entry +0 or 1.
+  static bool BitIdentity(const Matrix3& m) {
+    const Matrix3 identity;
+    for (int i = 0; i < 4; ++i) {
+      const Point3 a = m.GetRow(i), b = identity.GetRow(i);
+      if (std::bit_cast<uint32_t>(a.x) != std::bit_cast<uint32_t>(b.x) ||
+          std::bit_cast<uint32_t>(a.y) != std::bit_cast<uint32_t>(b.y) ||
+          std::bit_cast<uint32_t>(a.z) != std::bit_cast<uint32_t>(b.z))
+        return false;
+    }
+    return true;
+  }
+
+  static constexpr int kFew = 8;
+  Step few_[kFew];
+  std::vector<Step> many_;
+  const Step* steps_ = few_;
+  int n_ = 0;
 };

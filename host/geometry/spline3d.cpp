@@ -159,73 +159,32 @@ bool Spline3D::ComputeBezPoints() {
 
 namespace {
 
-// One step of a transform: the product with a matrix, or + 0 in place of a run of identities.
-struct TransformStep {
-  bool addZero = false;
-  MatrixLanes m;
-};
-
-// Every point and handle through the steps in turn, a knot at a time in lanes; returns whether
-// all came out finite.
-bool TransformKnots(std::span<SplineKnot> knots, std::span<const TransformStep> steps) {
+// Every point and handle through the steps, a knot at a time in lanes; returns whether all came
+// out finite.
+bool TransformKnots(std::span<SplineKnot> knots, const TransformLanes& steps) {
   Int4 notFinite = {};
   for (SplineKnot& k : knots) {
     KnotLanes l = LoadLanes(k);
-    for (const TransformStep& s : steps) {
-      if (s.addZero) {
-        l.point += 0.0f;
-        l.in += 0.0f;
-        l.out += 0.0f;
-      } else {
-        l.point = s.m.PointTransform(l.point);
-        l.in = s.m.PointTransform(l.in);
-        l.out = s.m.PointTransform(l.out);
-      }
-    }
+    steps.Apply(l);
     StoreLanes(l, k);
     notFinite |= NotFiniteLanes(l);
   }
   return (notFinite[0] | notFinite[1] | notFinite[2]) == 0;
 }
 
-// The identity to the bit: every entry +0 or 1.
-bool BitIdentity(const Matrix3& m) {
-  const Matrix3 identity;
-  for (int i = 0; i < 4; ++i) {
-    const Point3 a = m.GetRow(i), b = identity.GetRow(i);
-    if (std::bit_cast<uint32_t>(a.x) != std::bit_cast<uint32_t>(b.x) ||
-        std::bit_cast<uint32_t>(a.y) != std::bit_cast<uint32_t>(b.y) ||
-        std::bit_cast<uint32_t>(a.z) != std::bit_cast<uint32_t>(b.z))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Spline3D::Transform(const Matrix3& m) {
-  const TransformStep step{false, MatrixLanes(m)};
+  const TransformLanes step(m);
   Touch();
-  return TransformKnots(knots_, std::span(&step, 1));
+  return TransformKnots(knots_, step);
 }
 
-bool Spline3D::Transform(const Matrix3* const* ms, int count) {
-  // A product with the identity, x * 1 + y * 0 + z * 0 + 0, is x + 0 for finite points (-0
-  // becomes +0); a point with a component that is not finite keeps one through any product.
-  // So each run of identities is applied as + 0: the same points where they are finite.
-  // The steps of a few matrices (a copy's frame takes four) stay on the stack.
-  constexpr int kOnStack = 8;
-  TransformStep few[kOnStack];
-  std::vector<TransformStep> many;
-  if (count > kOnStack) many.resize(static_cast<size_t>(count));
-  TransformStep* const steps = count > kOnStack ? many.data() : few;
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!BitIdentity(*ms[i])) steps[n++] = TransformStep{false, MatrixLanes(*ms[i])};
-    else if (n == 0 || !steps[n - 1].addZero) steps[n++] = TransformStep{true, MatrixLanes()};
-  }
+bool Spline3D::Transform(const Matrix3* const* ms, int count) { return Transform(TransformLanes(ms, count)); }
+
+bool Spline3D::Transform(const TransformLanes& steps) {
   Touch();
-  return TransformKnots(knots_, std::span<const TransformStep>(steps, static_cast<size_t>(n)));
+  return TransformKnots(knots_, steps);
 }
 
 void Spline3D::Reverse(bool keepFirst) {

@@ -25,6 +25,8 @@
 #include "host/geometry/matrix3.h"
 #include "host/geometry/spline_knot.h"
 
+class TransformLanes;
+
 // Parameter types of InterpBezier3D.
 enum ParamType : int {
   PARAM_SIMPLE = 0,      // t is the Bezier parameter of the segment
@@ -124,6 +126,8 @@ class Spline3D {
   // is finite (an identity is applied as + 0); one that is not stays not finite. Returns
   // whether every point and handle came out finite.
   bool Transform(const Matrix3* const* ms, int count);
+  // The same through steps made already (host/geometry/knot_lanes.h).
+  bool Transform(const TransformLanes& steps);
   // Reverses the direction. With keepFirst a closed spline keeps knot 0 where it was and
   // runs the other knots backwards; an open spline always ends up starting at its old end.
   void Reverse(bool keepFirst = true);

@@ -11,6 +11,9 @@
 #include <limits>
 #include <vector>
 
+#include "host/geometry/knot_lanes.h"
+#include "host/geometry/spline3d.h"
+
 namespace {
 
 // Floats the lanes must carry as the scalar code does: signed zeros, denormals, values that
@@ -62,6 +65,55 @@ TEST(KnotBlend, LanesGiveTheBitsOfTheOneKnotBlend) {
         const SplineKnot expected = BlendKnot(from[j], to[static_cast<size_t>(partners[j])], w);
         EXPECT_TRUE(SameBits(out[j], expected)) << "knot " << j;
       }
+    }
+  }
+}
+
+// Blending onto a frame in one pass gives the blend, then the spline's transform through the
+// same matrices, to the bit, and the same verdict on finiteness: with identities among the
+// matrices, one matrix alone (multiplied even when it is the identity), and values that leave
+// the float range.
+TEST(KnotBlend, BlendingOntoAFrameIsTheBlendThenTheTransform) {
+  Matrix3 turn = RotateZMatrix(0.7f), big = ScaleMatrix(Point3(1e30f, 2.0f, -1.0f)), moved;
+  moved.SetTrans(Point3(3.0f, -0.0f, 1e-40f));
+  const Matrix3 identity;
+  const std::vector<std::vector<const Matrix3*>> runs = {
+      {&identity}, {&turn}, {&identity, &turn, &identity, &moved}, {&moved, &big, &turn}, {&identity, &identity}};
+  // Knots 0 to 19 from the value table, with infinities and NaN; 20 to 39 finite, with zeros
+  // of either sign.
+  std::vector<SplineKnot> from, to;
+  for (size_t j = 0; j < 20; ++j) from.push_back(TableKnot(j, 1));
+  for (size_t j = 0; j < 23; ++j) to.push_back(TableKnot(j, 4));
+  for (size_t j = 0; j < 20; ++j) {
+    const float x = static_cast<float>(j) * 0.37f - 2.0f, zero = j % 2 ? -0.0f : 0.0f;
+    from.push_back(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, Point3(x, zero, 1e-40f), Point3(x - 1.0f, 0.5f, zero),
+                              Point3(x + 1.0f, -0.5f, 2.0f)));
+    to.push_back(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, Point3(-x, 3e37f, zero), Point3(zero, x, 1.0f),
+                            Point3(x * x, 1e-38f, -x)));
+  }
+  std::vector<int> partners;
+  for (size_t j = 0; j < from.size(); ++j)
+    partners.push_back(static_cast<int>(j < 20 ? (j * 5 / 4) % 23 : 23 + (j * 7 / 5) % 20));
+  for (size_t r = 0; r < runs.size(); ++r) {
+    for (size_t first = 0; first < from.size(); first += 4) {
+      SCOPED_TRACE(testing::Message() << "run " << r << ", knots from " << first);
+      const std::span<const SplineKnot> a(from.data() + first, 4);
+      const std::span<const int> map(partners.data() + first, 4);
+      std::vector<SplineKnot> blended(4), onto(4);
+      BlendKnots(a, to, map, 0.25f, blended);
+      Spline3D expected;
+      for (const SplineKnot& k : blended) expected.AddKnot(k);
+      const bool finite = runs[r].size() == 1 ? expected.Transform(*runs[r][0])
+                                              : expected.Transform(runs[r].data(), static_cast<int>(runs[r].size()));
+      const bool ontoFinite = runs[r].size() == 1
+                                  ? BlendKnotsOnto(a, to, map, 0.25f, TransformLanes(*runs[r][0]), onto)
+                                  : BlendKnotsOnto(a, to, map, 0.25f,
+                                                   TransformLanes(runs[r].data(), static_cast<int>(runs[r].size())), onto);
+      EXPECT_EQ(ontoFinite, finite);
+      if (first >= 20) {
+        EXPECT_TRUE(finite);  // the verdict on finite knots too
+      }
+      for (size_t j = 0; j < 4; ++j) EXPECT_TRUE(SameBits(onto[j], expected.GetKnot(static_cast<int>(j)))) << "knot " << j;
     }
   }
 }
