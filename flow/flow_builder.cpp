@@ -95,7 +95,10 @@ void ZR_Flow_builder::FinishAndEmit(bool place, BezierShape& output, BezierShape
   }
   ParallelFor(finished.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
-      if (place) PlaceCopy(copies[static_cast<int>(i)]);
+      if (place) {
+        TakeHeading(static_cast<int>(i));
+        PlaceCopy(copies[static_cast<int>(i)]);
+      }
       finished[i] = FinishCopy(static_cast<int>(i), displaySpare[i], place);
     }
   });

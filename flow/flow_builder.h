@@ -128,8 +128,8 @@ class ZR_Flow_builder {
   ZR_Spline* AppendLocated(ZR_Spline& r);
   // One copy's placement in two steps: the heading of its frame (CarryHeadings, for every
   // copy: the last non-vertical heading is carried from copy to copy), then, on any thread,
-  // its frame and rotation (PlaceCopy) and the transforms of its spline by them
-  // (TransformCopy, which places it first).
+  // the heading taken into its record (TakeHeading), its frame and rotation (PlaceCopy) and
+  // the transforms of its spline by them (TransformCopy, which places it first).
   void CarryHeadings();
   void PlaceCopy(ZR_Spline& r) const;
   void TransformCopy(ZR_Spline& r) const;
@@ -168,9 +168,11 @@ class ZR_Flow_builder {
   // null when there is none.
   PendingMorph* MorphToMake(int copy);
   // Per copy, the heading its own tangent gives (TangentHeading), noted where the copy is
-  // sampled on the path, for CarryHeadings.
+  // sampled on the path, for CarryHeadings; after it, the heading carried to the copy, which
+  // TakeHeading puts in the copy's record.
   std::vector<std::optional<float>> ownHeadings_;
   void NoteHeading(int copy);
+  void TakeHeading(int copy);
 
   std::vector<PathLocator> locators_;  // one per path spline, made on first use
   size_t nextSpare_ = 0, nextDisplaySpare_ = 0;  // the spares not yet promised to a copy

@@ -114,19 +114,29 @@ void ZR_Flow_builder::NoteHeading(int copy) {
 
 void ZR_Flow_builder::CarryHeadings() {
   // The headings of the copies' own tangents were noted where they were sampled; what is left
-  // is the carry, in copy order.
+  // is the carry, in copy order, in the compact table: the copies take theirs where they are
+  // placed (TakeHeading), on the worker threads.
   assert(ownHeadings_.size() >= static_cast<size_t>(copies.Count()));
   float heading = 0.0f;
   for (int i = 0; i < copies.Count(); ++i) {
-    heading = ownHeadings_[static_cast<size_t>(i)].value_or(heading);
-    copies[i].heading = heading;
+    std::optional<float>& own = ownHeadings_[static_cast<size_t>(i)];
+    heading = own.value_or(heading);
+    own = heading;
   }
+}
+
+void ZR_Flow_builder::TakeHeading(int copy) {
+  assert(ownHeadings_[static_cast<size_t>(copy)].has_value());  // carried already
+  copies[copy].heading = *ownHeadings_[static_cast<size_t>(copy)];
 }
 
 void ZR_Flow_builder::PlaceAll() {
   CarryHeadings();
   ParallelFor(static_cast<size_t>(copies.Count()), kCopiesPerClaim, [this](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) TransformCopy(copies[static_cast<int>(i)]);
+    for (size_t i = begin; i < end; ++i) {
+      TakeHeading(static_cast<int>(i));
+      TransformCopy(copies[static_cast<int>(i)]);
+    }
   });
 }
 
