@@ -100,10 +100,11 @@ void ZR_Flow_builder::SampleOnPath(ZR_Spline& r) const {
 }
 
 PathLocator& ZR_Flow_builder::LocatorOf(int pathSpline) {
+  const Spline3D& s = *flowPath->GetSpline(pathSpline);  // refuses a spline the path has not
   if (locators_.size() < static_cast<size_t>(flowPath->SplineCount()))
     locators_.resize(static_cast<size_t>(flowPath->SplineCount()));
   PathLocator& loc = locators_[static_cast<size_t>(pathSpline)];
-  if (!loc.built()) loc = PathLocator(*flowPath->GetSpline(pathSpline));
+  if (!loc.built()) loc = PathLocator(s);
   return loc;
 }
 
