@@ -169,47 +169,48 @@ struct Decimal {
   int e;       // the value is f * 10^e
 };
 
-// A product's upper 64 bits, x1, to 2^95 rounded to odd: the low bit says whether anything
-// was cut off.
-uint64_t RoundToOdd(uint64_t x1) { return (x1 >> 31) | ((x1 & 0x7fffffff) != 0 ? 1 : 0); }
 uint64_t Upper(U128 x) { return static_cast<uint64_t>(x >> 64); }
 
 // The shortest decimal in the interval of values that round to c * 2^q, the closest to it
 // of those (the even one on a tie); `bq` is the biased exponent q comes from.
 //
+// The products' upper words hold the value and the interval's ends as multiples of 2^-33
+// of a unit of s: s is the value's whole units, and a candidate x is compared with an end
+// as x << 33. That is the comparison of the products rounded to odd at 2^-2 (the low bit
+// saying whether anything was cut off) with 4x, without the rounding: a rounded end equals
+// 4x only when the word is exactly x << 33.
+//
 // The candidates, in order of preference: the multiples of ten around s (one digit fewer;
 // the interval is less than ten units of s wide, so no shorter text can be in it, and a zero
-// candidate is never inside as vbl is at least 1), then s and s + 1, the one closer to the
-// value when both are inside. They are all worked out and the answer picked by arithmetic,
-// not branches: which case applies changes from one number to the next, and a mispredicted
-// branch costs more than the work it would skip.
+// candidate is never inside as the lower end is above 0), then s and s + 1, the one closer
+// to the value when both are inside. They are all worked out and the answer picked by
+// arithmetic, not branches: which case applies changes from one number to the next, and a
+// mispredicted branch costs more than the work it would skip.
 [[gnu::always_inline]] inline Decimal ToDecimal(int bq, uint32_t c) {
   const bool powerOfTwo = c == kCMin;  // of a normal float: no other c is kCMin
   const Scale& sc = powerOfTwo ? kScales<true>[static_cast<size_t>(bq)] : kScales<false>[static_cast<size_t>(bq)];
   assert(sc.k >= kKMin && sc.k <= kKMax);
   const uint64_t out = c & 1;  // an odd c does not own its interval's ends
   const U128 mid = static_cast<U128>(sc.g) * ((uint64_t{c} << 2) << sc.h);
-  const int64_t vb = static_cast<int64_t>(RoundToOdd(Upper(mid)));
-  const int64_t vbl = static_cast<int64_t>(RoundToOdd(Upper(mid - sc.below)));
-  const int64_t vbr = static_cast<int64_t>(RoundToOdd(Upper(mid + sc.above)));
-  const int64_t so = static_cast<int64_t>(out);
-
-  const int64_t lo = vbl + so, hi = vbr - so;  // the ends a candidate must lie within, times 4
-  const int64_t s = vb >> 2;
-  const int64_t t = s + 1;
-  assert(s >= 0 && s < (int64_t{1} << 32));
-  const int64_t tp10 = 10 * int64_t{static_cast<uint32_t>(s) / 10} + 10;  // a 32-bit division is quicker
-  const unsigned upIn = lo <= (tp10 - 10) << 2;
-  const unsigned wpIn = tp10 << 2 <= hi;
-  const unsigned uIn = lo <= s << 2;
-  const unsigned wIn = t << 2 <= hi;
-  const int64_t cmp = vb - ((s + t) << 1);
-  const unsigned sCloser = static_cast<unsigned>(cmp < 0) | (static_cast<unsigned>(cmp == 0) & static_cast<unsigned>((s & 1) == 0));
-  const unsigned oneIn = uIn ^ wIn;
-  const unsigned takeS = (oneIn & uIn) | (~oneIn & sCloser & 1);
-  const int64_t full = t - static_cast<int64_t>(takeS);
-  const int64_t shorter = tp10 - 10 * static_cast<int64_t>(upIn);
-  const int64_t useShorter = -static_cast<int64_t>(upIn ^ wpIn);
+  const uint64_t vb = Upper(mid);
+  const uint64_t lo = Upper(mid - sc.below) + out;  // x is inside when lo <= x << 33
+  const uint64_t hi = Upper(mid + sc.above) - out;  // and x << 33 <= hi
+  const uint64_t s = vb >> 33;
+  assert(s < (uint64_t{1} << 30));  // so that the shifts below keep every bit
+  const uint64_t t = s + 1;
+  const uint64_t sp10 = 10 * uint64_t{static_cast<uint32_t>(s) / 10};  // a 32-bit division is quicker
+  const uint64_t tp10 = sp10 + 10;
+  const uint64_t upIn = lo <= sp10 << 33;
+  const uint64_t wpIn = tp10 << 33 <= hi;
+  const uint64_t uIn = lo <= s << 33;
+  const uint64_t wIn = t << 33 <= hi;
+  // s is closer when the value is below s + 1/2, whose word is (2s + 1) << 32; on the
+  // half, when s is even.
+  const uint64_t sCloser = vb + (s & 1) <= (2 * s + 1) << 32;
+  const uint64_t oneIn = uIn ^ wIn;
+  const uint64_t full = t - ((oneIn & uIn) | (~oneIn & sCloser));
+  const uint64_t shorter = tp10 - 10 * upIn;
+  const uint64_t useShorter = -(upIn ^ wpIn);
   return {static_cast<uint32_t>((shorter & useShorter) | (full & ~useShorter)), sc.k};
 }
 
@@ -266,10 +267,13 @@ struct Digits {
   const uint64_t five = (f9 * 3518437209) >> 45;   // f9 / 10^4, exact below 10^9
   const uint64_t top = five - first * 10000;       // digits 2 to 5
   const uint64_t halves = top | (f9 - five * 10000) << 32;
+  // Each step keeps the quotient q in the lane's lower half and x - 100q (or x - 10q) in its
+  // upper one, both at once as (x << 16) + q * (1 - 100 * 2^16): lane by lane the result is
+  // what the two parts make, so the borrows across lanes cancel in the whole word.
   const uint64_t hi2 = ((halves * 10486) >> 20) & 0x0000007f0000007full;
-  const uint64_t pairs = hi2 | (halves - hi2 * 100) << 16;
+  const uint64_t pairs = (halves << 16) + hi2 * (1 - (uint64_t{100} << 16));
   const uint64_t hi1 = ((pairs * 103) >> 10) & 0x000f000f000f000full;
-  const uint64_t digits = hi1 | (pairs - hi1 * 10) << 8;
+  const uint64_t digits = (pairs << 8) + hi1 * (1 - (uint64_t{10} << 8));
   const int zeros = std::countl_zero(digits) >> 3;  // 8 when all eight are zero
   const uint64_t text = digits | 0x3030303030303030ull;
   const U128 nine = static_cast<U128>(text >> 56) << 64 | (text << 8 | ('0' + first));
@@ -357,23 +361,11 @@ namespace {
 // inline: called, they cost a tenth more instructions, measured.)
 [[gnu::always_inline]] inline char* FloatRun(char* out, const float* v, size_t n, std::string_view sep) {
   assert(n <= kFloatBatch && !sep.empty() && sep.size() <= 2);
-  constexpr uint32_t kOne = 0x3f800000;  // stands in for a number the shortest routine skips
-  bool general[kFloatBatch];
-  Decimal d[kFloatBatch];
-  Digits digits[kFloatBatch];
-  for (size_t i = 0; i < n; ++i) {
-    general[i] = General(v[i]);
-    d[i] = DecimalOf(general[i] ? std::bit_cast<uint32_t>(v[i]) & 0x7fffffff : kOne);
-    digits[i] = DigitsOf(d[i].f);
-  }
   char sep2[2] = {sep[0], sep.size() > 1 ? sep[1] : '\0'};
-  char* p = out;
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0) {
-      std::memcpy(p, sep2, 2);
-      p += sep.size();
-    }
-    p = general[i] ? WriteText(p, v[i], d[i], digits[i]) : WriteSpecial(p, v[i]);
+  char* p = OneFloat(out, v[0]);
+  for (size_t i = 1; i < n; ++i) {
+    std::memcpy(p, sep2, 2);
+    p = OneFloat(p + sep.size(), v[i]);
   }
   return p;
 }
