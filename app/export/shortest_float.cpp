@@ -3,6 +3,7 @@
 #include "app/export/number_format.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cassert>
@@ -355,17 +356,21 @@ namespace {
   return General(v) ? ShortestFloat(out, v) : WriteSpecial(out, v);
 }
 
-// The digits of every number are made before any text is written: the numbers' digits do
-// not depend on one another, so the processor overlaps their chains of multiplications,
-// where one number at a time would leave it waiting on each in turn. (The steps are forced
-// inline: called, they cost a tenth more instructions, measured.)
+// One number after another: each number's steps do not depend on the one before it (only
+// where its text goes does), so the processor overlaps the numbers' chains of
+// multiplications by itself; making every number's digits first and the text after, in two
+// passes, measured slower. (The steps are forced inline: called, they cost a tenth more
+// instructions, measured.)
 [[gnu::always_inline]] inline char* FloatRun(char* out, const float* v, size_t n, std::string_view sep) {
   assert(n <= kFloatBatch && !sep.empty() && sep.size() <= 2);
-  char sep2[2] = {sep[0], sep.size() > 1 ? sep[1] : '\0'};
-  char* p = OneFloat(out, v[0]);
-  for (size_t i = 1; i < n; ++i) {
-    std::memcpy(p, sep2, 2);
-    p = OneFloat(p + sep.size(), v[i]);
+  const char sep2[2] = {sep[0], sep.size() > 1 ? sep[1] : '\0'};
+  char* p = out;
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      std::memcpy(p, sep2, 2);
+      p += sep.size();
+    }
+    p = OneFloat(p, v[i]);
   }
   return p;
 }
@@ -420,18 +425,33 @@ std::vector<FloatBuild> FloatBuilds() {
   return builds;
 }
 
-char* FormatFloat(char* out, float v) {
-#if TRESSOR_FLOAT_BUILDS
-  if (UseModern()) return OneFloatModern(out, v);
-#endif
-  return OneFloatBase(out, v);
+// Each call goes through the build picked at the first: a plain load and a jump, where asking
+// UseModern on every call costs a call of its own and the float's trip through memory
+// around it. The pointers start at routines that pick the build, store it, and run it.
+namespace {
+
+char* PickOne(char* out, float v);
+char* PickRun(char* out, const float* v, size_t n, std::string_view sep);
+std::atomic<char* (*)(char*, float)> gOne{PickOne};
+std::atomic<char* (*)(char*, const float*, size_t, std::string_view)> gRun{PickRun};
+
+char* PickOne(char* out, float v) {
+  const FloatBuild build = FloatBuilds().back();
+  gOne.store(build.one, std::memory_order_relaxed);
+  return build.one(out, v);
+}
+char* PickRun(char* out, const float* v, size_t n, std::string_view sep) {
+  const FloatBuild build = FloatBuilds().back();
+  gRun.store(build.run, std::memory_order_relaxed);
+  return build.run(out, v, n, sep);
 }
 
+}  // namespace
+
+char* FormatFloat(char* out, float v) { return gOne.load(std::memory_order_relaxed)(out, v); }
+
 char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
-#if TRESSOR_FLOAT_BUILDS
-  if (UseModern()) return FloatRunModern(out, v, n, sep);
-#endif
-  return FloatRunBase(out, v, n, sep);
+  return gRun.load(std::memory_order_relaxed)(out, v, n, sep);
 }
 
 }  // namespace tressor
