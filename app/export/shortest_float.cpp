@@ -236,10 +236,13 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The digits of f (0 < f < 10^9) without its leading and trailing zeros: their text, the
-// first digit in the lowest byte (what lies above the n-th is to be written over), their
-// count n, and how many zeros were taken off the end.
+// first digit in the lowest byte of `lo` and the ninth in `hi` (what lies above the n-th is
+// to be written over), their count n, and how many zeros were taken off the end. The text
+// is two words, not one of 128 bits: the compiler would move that through memory into a
+// vector register to store it, and the processor waits for the load of what it has just
+// stored in halves.
 struct Digits {
-  U128 text;
+  uint64_t lo, hi;
   int n;
   int zeros;
 };
@@ -277,11 +280,14 @@ struct Digits {
   const uint64_t digits = (pairs << 8) + hi1 * (1 - (uint64_t{10} << 8));
   const int zeros = std::countl_zero(digits) >> 3;  // 8 when all eight are zero
   const uint64_t text = digits | 0x3030303030303030ull;
-  const U128 nine = static_cast<U128>(text >> 56) << 64 | (text << 8 | ('0' + first));
-  return {nine, 9 - zeros, zeros - pad};
+  return {text << 8 | ('0' + first), text >> 56, 9 - zeros, zeros - pad};
 }
 
-void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
+void Store8(char* at, uint64_t w) { std::memcpy(at, &w, 8); }
+void Store16(char* at, const Digits& digits) {
+  Store8(at, digits.lo);
+  Store8(at + 8, digits.hi);
+}
 
 // The text of v from its decimal d and the digits of d.f.
 [[gnu::always_inline]] inline char* WriteText(char* out, float v, Decimal d, const Digits& digits) {
@@ -303,22 +309,25 @@ void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
       // rather than "119024890". It has as many digits (at most 14 when plain wins).
       return std::to_chars(p, p + 16, static_cast<uint64_t>(std::fabs(v))).ptr;
     }
-    const U128 w = digits.text;
     const int whole = n + d.e;  // digits before the point
     if (whole > 0) {
-      Store16(p, w);
+      // At most eight before the point (d.e < 0) and eight after it (n is nine at most):
+      // the first are in `lo`, the others in `lo` and `hi` past the first `whole` digits,
+      // which the shift in two steps finds with `whole` up to eight.
+      assert(whole <= 8);
+      const int bits = 8 * whole;
+      Store8(p, digits.lo);
       p[whole] = '.';
-      Store16(p + whole + 1, w >> (8 * whole));
+      Store8(p + whole + 1, ((digits.lo >> (bits - 8)) >> 8) | digits.hi << ((64 - bits) & 63));
       return p + n + 1;
     }
     const int zeros = -whole;  // after the point: at most 3 when plain wins
     std::memcpy(p, "0.000000", 8);
-    Store16(p + 2 + zeros, w);
+    Store16(p + 2 + zeros, digits);
     return p + 2 - d.e;
   }
-  const U128 w = digits.text;
-  Store16(p + 1, w);
-  p[0] = static_cast<char>(w);
+  Store16(p + 1, digits);
+  p[0] = static_cast<char>(digits.lo);
   p[1] = '.';
   p += n > 1 ? n + 1 : 1;
   p[0] = 'e';
