@@ -300,7 +300,7 @@ void Store16(char* at, const Digits& digits) {
   *p = '-';
   p += bits >> 31;
   // Plain: "ddd000", "dd.d" or "0.00ddd"; exponent: "d.ddde-XX" (a float's exponent has
-  // two digits). The furthest any case writes is 27 bytes past `out`.
+  // two digits). The furthest any case writes is 22 bytes past `out`.
   const int plainLen = d.e >= 0 ? n + d.e : (n + d.e > 0 ? n + 1 : 2 - d.e);
   const int expLen = n + (n > 1 ? 1 : 0) + 4;
   if (plainLen <= expLen) {
@@ -311,9 +311,9 @@ void Store16(char* at, const Digits& digits) {
     }
     const int whole = n + d.e;  // digits before the point
     if (whole > 0) {
-      // At most eight before the point (d.e < 0) and eight after it (n is nine at most):
-      // the first are in `lo`, the others in `lo` and `hi` past the first `whole` digits,
-      // which the shift in two steps finds with `whole` up to eight.
+      // Fewer than n digits before the point (d.e < 0), all in `lo`, so at most eight after
+      // it: the text from digit `whole` on, taken from `lo` and `hi` by a shift in two steps
+      // (one by 64 bits would be undefined, and `whole` may be eight).
       assert(whole <= 8);
       const int bits = 8 * whole;
       Store8(p, digits.lo);
@@ -436,7 +436,8 @@ std::vector<FloatBuild> FloatBuilds() {
 
 // Each call goes through the build picked at the first: a plain load and a jump, where asking
 // UseModern on every call costs a call of its own and the float's trip through memory
-// around it. The pointers start at routines that pick the build, store it, and run it.
+// around it. The pointers start at routines that pick the build (the last of FloatBuilds,
+// the newest this processor runs), store it, and run it.
 namespace {
 
 char* PickOne(char* out, float v);
