@@ -247,40 +247,47 @@ struct Digits {
   int zeros;
 };
 
-// f is padded to nine digits, so the first is never zero: a normal float's f has seven
-// digits at least (s is at least 2^23), so two steps of ten do; a subnormal one may need
-// more. The first digit is f / 10^8, the other eight are made side by side in one word:
-// halves of four digits in its 32-bit lanes, then pairs in 16-bit lanes, then single digits
-// in bytes, each step a multiplication by a reciprocal that is exact for the lane's range
-// (9999 * 10486 < 2^32, 99 * 103 < 2^16). The zeros are found in that word, so no step
-// depends on how many there are.
-[[gnu::always_inline]] inline Digits DigitsOf(uint32_t f) {
-  assert(f > 0 && f < 1000000000);
-  constexpr uint64_t kE8 = 100000000;
-  uint64_t f9 = f;
-  int pad = 0;
-  for (int i = 0; i < 2; ++i) {
-    const bool shortOne = f9 < kE8;
-    f9 = shortOne ? f9 * 10 : f9;
-    pad += shortOne;
-  }
-  if (f9 < kE8) [[unlikely]] {
-    for (; f9 < kE8; ++pad) f9 *= 10;
-  }
-  const uint64_t first = (f9 * 1441151881) >> 57;  // f9 / 10^8, exact below 2^36
-  const uint64_t five = (f9 * 3518437209) >> 45;   // f9 / 10^4, exact below 10^9
-  const uint64_t top = five - first * 10000;       // digits 2 to 5
-  const uint64_t halves = top | (f9 - five * 10000) << 32;
-  // Each step keeps the quotient q in the lane's lower half and x - 100q (or x - 10q) in its
-  // upper one, both at once as (x << 16) + q * (1 - 100 * 2^16): lane by lane the result is
-  // what the two parts make, so the borrows across lanes cancel in the whole word.
+// The eight digits of x (x < 10^8, with its leading zeros) side by side in one word, the
+// first in the lowest byte: halves of four digits in its 32-bit lanes, then pairs in 16-bit
+// lanes, then single digits in bytes, each step a multiplication by a reciprocal that is
+// exact for the lane's range (9999 * 10486 < 2^32, 99 * 103 < 2^16). Each step keeps the
+// quotient q in the lane's lower half and x - 100q (or x - 10q) in its upper one, both at
+// once as (x << 16) + q * (1 - 100 * 2^16): lane by lane the result is what the two parts
+// make, so the borrows across lanes cancel in the whole word.
+[[gnu::always_inline]] inline uint64_t EightDigits(uint64_t x) {
+  assert(x < 100000000);
+  const uint64_t four = (x * 3518437209) >> 45;  // x / 10^4, exact below 10^9
+  const uint64_t halves = four | (x - four * 10000) << 32;
   const uint64_t hi2 = ((halves * 10486) >> 20) & 0x0000007f0000007full;
   const uint64_t pairs = (halves << 16) + hi2 * (1 - (uint64_t{100} << 16));
   const uint64_t hi1 = ((pairs * 103) >> 10) & 0x000f000f000f000full;
-  const uint64_t digits = (pairs << 8) + hi1 * (1 - (uint64_t{10} << 8));
-  const int zeros = std::countl_zero(digits) >> 3;  // 8 when all eight are zero
-  const uint64_t text = digits | 0x3030303030303030ull;
-  return {text << 8 | ('0' + first), text >> 56, 9 - zeros, zeros - pad};
+  return (pairs << 8) + hi1 * (1 - (uint64_t{10} << 8));
+}
+
+// Most f have eight digits (s, from which f comes, is 2^23 to 10 * 2^24; a normal float's f
+// has seven at least) and take the shortest way; nine digits are the first, f / 10^8, and
+// eight more; fewer than eight are padded to eight with zeros at the end, which come off
+// again with the others. The trailing zeros are found in the digits' word, so no step
+// depends on how many there are.
+[[gnu::always_inline]] inline Digits DigitsOf(uint32_t f) {
+  assert(f > 0 && f < 1000000000);
+  constexpr uint64_t kE7 = 10000000, kE8 = 100000000;
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  if (f >= kE8) [[unlikely]] {
+    const uint64_t first = (uint64_t{f} * 1441151881) >> 57;  // f / 10^8, exact below 2^36
+    const uint64_t digits = EightDigits(f - first * kE8);
+    const int zeros = std::countl_zero(digits) >> 3;  // 8 when all eight are zero
+    const uint64_t text = digits | kZeros;
+    return {text << 8 | ('0' + first), text >> 56, 9 - zeros, zeros};
+  }
+  uint64_t f8 = f;
+  int pad = 0;
+  if (f8 < kE7) [[unlikely]] {
+    for (; f8 < kE7; ++pad) f8 *= 10;
+  }
+  const uint64_t digits = EightDigits(f8);
+  const int zeros = std::countl_zero(digits) >> 3;  // below 8: the first digit is not zero
+  return {digits | kZeros, kZeros, 8 - zeros, zeros - pad};
 }
 
 void Store8(char* at, uint64_t w) { std::memcpy(at, &w, 8); }
