@@ -257,7 +257,7 @@ struct Digits {
 [[gnu::always_inline]] inline uint64_t EightDigits(uint64_t x) {
   assert(x < 100000000);
   const uint64_t four = (x * 3518437209) >> 45;  // x / 10^4, exact below 10^9
-  const uint64_t halves = four | (x - four * 10000) << 32;
+  const uint64_t halves = (x << 32) + four * (1 - (uint64_t{10000} << 32));
   const uint64_t hi2 = ((halves * 10486) >> 20) & 0x0000007f0000007full;
   const uint64_t pairs = (halves << 16) + hi2 * (1 - (uint64_t{100} << 16));
   const uint64_t hi1 = ((pairs * 103) >> 10) & 0x000f000f000f000full;
