@@ -251,9 +251,9 @@ struct Digits {
 // first in the lowest byte: halves of four digits in its 32-bit lanes, then pairs in 16-bit
 // lanes, then single digits in bytes, each step a multiplication by a reciprocal that is
 // exact for the lane's range (9999 * 10486 < 2^32, 99 * 103 < 2^16). Each step keeps the
-// quotient q in the lane's lower half and x - 100q (or x - 10q) in its upper one, both at
-// once as (x << 16) + q * (1 - 100 * 2^16): lane by lane the result is what the two parts
-// make, so the borrows across lanes cancel in the whole word.
+// quotient q in the lane's lower half and the remainder (x - 100q in the second step) in its
+// upper one, both at once as (x << 16) + q * (1 - 100 * 2^16): lane by lane the result is
+// what the two parts make, so the borrows across lanes cancel in the whole word.
 [[gnu::always_inline]] inline uint64_t EightDigits(uint64_t x) {
   assert(x < 100000000);
   const uint64_t four = (x * 3518437209) >> 45;  // x / 10^4, exact below 10^9
