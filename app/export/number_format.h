@@ -28,8 +28,8 @@ inline constexpr size_t kMaxIntChars = 20;     // "-9223372036854775808"
 
 char* FormatFloat(char* out, float v);
 // v[0], sep, v[1], sep, ... v[n - 1]: each number as FormatFloat writes it, `sep` (one or
-// two characters) between them, for n up to kFloatBatch. Quicker than one FormatFloat after
-// another: the numbers are worked on together. Needs room for n * (kFloatRoom + 2).
+// two characters) between them, for n up to kFloatBatch, in one call: the processor
+// overlaps the numbers' work within it. Needs room for n * (kFloatRoom + 2).
 inline constexpr size_t kFloatBatch = 8;
 char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep);
 char* FormatDouble(char* out, double v);

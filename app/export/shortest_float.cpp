@@ -3,6 +3,7 @@
 #include "app/export/number_format.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cassert>
@@ -169,47 +170,48 @@ struct Decimal {
   int e;       // the value is f * 10^e
 };
 
-// A product's upper 64 bits, x1, to 2^95 rounded to odd: the low bit says whether anything
-// was cut off.
-uint64_t RoundToOdd(uint64_t x1) { return (x1 >> 31) | ((x1 & 0x7fffffff) != 0 ? 1 : 0); }
 uint64_t Upper(U128 x) { return static_cast<uint64_t>(x >> 64); }
 
 // The shortest decimal in the interval of values that round to c * 2^q, the closest to it
 // of those (the even one on a tie); `bq` is the biased exponent q comes from.
 //
+// The products' upper words hold the value and the interval's ends as multiples of 2^-33
+// of a unit of s: s is the value's whole units, and a candidate x is compared with an end
+// as x << 33. That is the comparison of the products rounded to odd at 2^-2 (the low bit
+// saying whether anything was cut off) with 4x, without the rounding: a rounded end equals
+// 4x only when the word is exactly x << 33.
+//
 // The candidates, in order of preference: the multiples of ten around s (one digit fewer;
 // the interval is less than ten units of s wide, so no shorter text can be in it, and a zero
-// candidate is never inside as vbl is at least 1), then s and s + 1, the one closer to the
-// value when both are inside. They are all worked out and the answer picked by arithmetic,
-// not branches: which case applies changes from one number to the next, and a mispredicted
-// branch costs more than the work it would skip.
+// candidate is never inside as the lower end is above 0), then s and s + 1, the one closer
+// to the value when both are inside. They are all worked out and the answer picked by
+// arithmetic, not branches: which case applies changes from one number to the next, and a
+// mispredicted branch costs more than the work it would skip.
 [[gnu::always_inline]] inline Decimal ToDecimal(int bq, uint32_t c) {
   const bool powerOfTwo = c == kCMin;  // of a normal float: no other c is kCMin
   const Scale& sc = powerOfTwo ? kScales<true>[static_cast<size_t>(bq)] : kScales<false>[static_cast<size_t>(bq)];
   assert(sc.k >= kKMin && sc.k <= kKMax);
   const uint64_t out = c & 1;  // an odd c does not own its interval's ends
   const U128 mid = static_cast<U128>(sc.g) * ((uint64_t{c} << 2) << sc.h);
-  const int64_t vb = static_cast<int64_t>(RoundToOdd(Upper(mid)));
-  const int64_t vbl = static_cast<int64_t>(RoundToOdd(Upper(mid - sc.below)));
-  const int64_t vbr = static_cast<int64_t>(RoundToOdd(Upper(mid + sc.above)));
-  const int64_t so = static_cast<int64_t>(out);
-
-  const int64_t lo = vbl + so, hi = vbr - so;  // the ends a candidate must lie within, times 4
-  const int64_t s = vb >> 2;
-  const int64_t t = s + 1;
-  assert(s >= 0 && s < (int64_t{1} << 32));
-  const int64_t tp10 = 10 * int64_t{static_cast<uint32_t>(s) / 10} + 10;  // a 32-bit division is quicker
-  const unsigned upIn = lo <= (tp10 - 10) << 2;
-  const unsigned wpIn = tp10 << 2 <= hi;
-  const unsigned uIn = lo <= s << 2;
-  const unsigned wIn = t << 2 <= hi;
-  const int64_t cmp = vb - ((s + t) << 1);
-  const unsigned sCloser = static_cast<unsigned>(cmp < 0) | (static_cast<unsigned>(cmp == 0) & static_cast<unsigned>((s & 1) == 0));
-  const unsigned oneIn = uIn ^ wIn;
-  const unsigned takeS = (oneIn & uIn) | (~oneIn & sCloser & 1);
-  const int64_t full = t - static_cast<int64_t>(takeS);
-  const int64_t shorter = tp10 - 10 * static_cast<int64_t>(upIn);
-  const int64_t useShorter = -static_cast<int64_t>(upIn ^ wpIn);
+  const uint64_t vb = Upper(mid);
+  const uint64_t lo = Upper(mid - sc.below) + out;  // x is inside when lo <= x << 33
+  const uint64_t hi = Upper(mid + sc.above) - out;  // and x << 33 <= hi
+  const uint64_t s = vb >> 33;
+  assert(s < (uint64_t{1} << 30));  // so that the shifts below keep every bit
+  const uint64_t t = s + 1;
+  const uint64_t sp10 = 10 * uint64_t{static_cast<uint32_t>(s) / 10};  // a 32-bit division is quicker
+  const uint64_t tp10 = sp10 + 10;
+  const uint64_t upIn = lo <= sp10 << 33;
+  const uint64_t wpIn = tp10 << 33 <= hi;
+  const uint64_t uIn = lo <= s << 33;
+  const uint64_t wIn = t << 33 <= hi;
+  // s is closer when the value is below s + 1/2, whose word is (2s + 1) << 32; on the
+  // half, when s is even.
+  const uint64_t sCloser = vb + (s & 1) <= (2 * s + 1) << 32;
+  const uint64_t oneIn = uIn ^ wIn;
+  const uint64_t full = t - ((oneIn & uIn) | (~oneIn & sCloser));
+  const uint64_t shorter = tp10 - 10 * upIn;
+  const uint64_t useShorter = -(upIn ^ wpIn);
   return {static_cast<uint32_t>((shorter & useShorter) | (full & ~useShorter)), sc.k};
 }
 
@@ -234,49 +236,65 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The digits of f (0 < f < 10^9) without its leading and trailing zeros: their text, the
-// first digit in the lowest byte (what lies above the n-th is to be written over), their
-// count n, and how many zeros were taken off the end.
+// first digit in the lowest byte of `lo` and the ninth in `hi` (what lies above the n-th is
+// to be written over), their count n, and how many zeros were taken off the end. The text
+// is two words, not one of 128 bits: the compiler would move that through memory into a
+// vector register to store it, and the processor waits for the load of what it has just
+// stored in halves.
 struct Digits {
-  U128 text;
+  uint64_t lo, hi;
   int n;
   int zeros;
 };
 
-// f is padded to nine digits, so the first is never zero: a normal float's f has seven
-// digits at least (s is at least 2^23), so two steps of ten do; a subnormal one may need
-// more. The first digit is f / 10^8, the other eight are made side by side in one word:
-// halves of four digits in its 32-bit lanes, then pairs in 16-bit lanes, then single digits
-// in bytes, each step a multiplication by a reciprocal that is exact for the lane's range
-// (9999 * 10486 < 2^32, 99 * 103 < 2^16). The zeros are found in that word, so no step
+// The eight digits of x (x < 10^8, with its leading zeros) side by side in one word, the
+// first in the lowest byte: halves of four digits in its 32-bit lanes, then pairs in 16-bit
+// lanes, then single digits in bytes, each step a multiplication by a reciprocal that is
+// exact for the lane's range (9999 * 10486 < 2^32, 99 * 103 < 2^16). Each step keeps the
+// quotient q in the lane's lower half and the remainder (x - 100q in the second step) in its
+// upper one, both at once as (x << 16) + q * (1 - 100 * 2^16): lane by lane the result is
+// what the two parts make, so the borrows across lanes cancel in the whole word.
+[[gnu::always_inline]] inline uint64_t EightDigits(uint64_t x) {
+  assert(x < 100000000);
+  const uint64_t four = (x * 3518437209) >> 45;  // x / 10^4, exact below 10^9
+  const uint64_t halves = (x << 32) + four * (1 - (uint64_t{10000} << 32));
+  const uint64_t hi2 = ((halves * 10486) >> 20) & 0x0000007f0000007full;
+  const uint64_t pairs = (halves << 16) + hi2 * (1 - (uint64_t{100} << 16));
+  const uint64_t hi1 = ((pairs * 103) >> 10) & 0x000f000f000f000full;
+  return (pairs << 8) + hi1 * (1 - (uint64_t{10} << 8));
+}
+
+// Most f have eight digits (s, from which f comes, is 2^23 to 10 * 2^24; a normal float's f
+// has seven at least) and take the shortest way; nine digits are the first, f / 10^8, and
+// eight more; fewer than eight are padded to eight with zeros at the end, which come off
+// again with the others. The trailing zeros are found in the digits' word, so no step
 // depends on how many there are.
 [[gnu::always_inline]] inline Digits DigitsOf(uint32_t f) {
   assert(f > 0 && f < 1000000000);
-  constexpr uint64_t kE8 = 100000000;
-  uint64_t f9 = f;
+  constexpr uint64_t kE7 = 10000000, kE8 = 100000000;
+  constexpr uint64_t kZeros = 0x3030303030303030ull;
+  if (f >= kE8) [[unlikely]] {
+    const uint64_t first = (uint64_t{f} * 1441151881) >> 57;  // f / 10^8, exact below 2^36
+    const uint64_t digits = EightDigits(f - first * kE8);
+    const int zeros = std::countl_zero(digits) >> 3;  // 8 when all eight are zero
+    const uint64_t text = digits | kZeros;
+    return {text << 8 | ('0' + first), text >> 56, 9 - zeros, zeros};
+  }
+  uint64_t f8 = f;
   int pad = 0;
-  for (int i = 0; i < 2; ++i) {
-    const bool shortOne = f9 < kE8;
-    f9 = shortOne ? f9 * 10 : f9;
-    pad += shortOne;
+  if (f8 < kE7) [[unlikely]] {
+    for (; f8 < kE7; ++pad) f8 *= 10;
   }
-  if (f9 < kE8) [[unlikely]] {
-    for (; f9 < kE8; ++pad) f9 *= 10;
-  }
-  const uint64_t first = (f9 * 1441151881) >> 57;  // f9 / 10^8, exact below 2^36
-  const uint64_t five = (f9 * 3518437209) >> 45;   // f9 / 10^4, exact below 10^9
-  const uint64_t top = five - first * 10000;       // digits 2 to 5
-  const uint64_t halves = top | (f9 - five * 10000) << 32;
-  const uint64_t hi2 = ((halves * 10486) >> 20) & 0x0000007f0000007full;
-  const uint64_t pairs = hi2 | (halves - hi2 * 100) << 16;
-  const uint64_t hi1 = ((pairs * 103) >> 10) & 0x000f000f000f000full;
-  const uint64_t digits = hi1 | (pairs - hi1 * 10) << 8;
-  const int zeros = std::countl_zero(digits) >> 3;  // 8 when all eight are zero
-  const uint64_t text = digits | 0x3030303030303030ull;
-  const U128 nine = static_cast<U128>(text >> 56) << 64 | (text << 8 | ('0' + first));
-  return {nine, 9 - zeros, zeros - pad};
+  const uint64_t digits = EightDigits(f8);
+  const int zeros = std::countl_zero(digits) >> 3;  // below 8: the first digit is not zero
+  return {digits | kZeros, kZeros, 8 - zeros, zeros - pad};
 }
 
-void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
+void Store8(char* at, uint64_t w) { std::memcpy(at, &w, 8); }
+void Store16(char* at, const Digits& digits) {
+  Store8(at, digits.lo);
+  Store8(at + 8, digits.hi);
+}
 
 // The text of v from its decimal d and the digits of d.f.
 [[gnu::always_inline]] inline char* WriteText(char* out, float v, Decimal d, const Digits& digits) {
@@ -289,7 +307,7 @@ void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
   *p = '-';
   p += bits >> 31;
   // Plain: "ddd000", "dd.d" or "0.00ddd"; exponent: "d.ddde-XX" (a float's exponent has
-  // two digits). The furthest any case writes is 27 bytes past `out`.
+  // two digits). The furthest any case writes is 22 bytes past `out`.
   const int plainLen = d.e >= 0 ? n + d.e : (n + d.e > 0 ? n + 1 : 2 - d.e);
   const int expLen = n + (n > 1 ? 1 : 0) + 4;
   if (plainLen <= expLen) {
@@ -298,22 +316,25 @@ void Store16(char* at, U128 w) { std::memcpy(at, &w, 16); }
       // rather than "119024890". It has as many digits (at most 14 when plain wins).
       return std::to_chars(p, p + 16, static_cast<uint64_t>(std::fabs(v))).ptr;
     }
-    const U128 w = digits.text;
     const int whole = n + d.e;  // digits before the point
     if (whole > 0) {
-      Store16(p, w);
+      // Fewer than n digits before the point (d.e < 0), all in `lo`, so at most eight after
+      // it: the text from digit `whole` on, taken from `lo` and `hi` by a shift in two steps
+      // (one by 64 bits would be undefined, and `whole` may be eight).
+      assert(whole <= 8);
+      const int bits = 8 * whole;
+      Store8(p, digits.lo);
       p[whole] = '.';
-      Store16(p + whole + 1, w >> (8 * whole));
+      Store8(p + whole + 1, ((digits.lo >> (bits - 8)) >> 8) | digits.hi << ((64 - bits) & 63));
       return p + n + 1;
     }
     const int zeros = -whole;  // after the point: at most 3 when plain wins
     std::memcpy(p, "0.000000", 8);
-    Store16(p + 2 + zeros, w);
+    Store16(p + 2 + zeros, digits);
     return p + 2 - d.e;
   }
-  const U128 w = digits.text;
-  Store16(p + 1, w);
-  p[0] = static_cast<char>(w);
+  Store16(p + 1, digits);
+  p[0] = static_cast<char>(digits.lo);
   p[1] = '.';
   p += n > 1 ? n + 1 : 1;
   p[0] = 'e';
@@ -351,29 +372,21 @@ namespace {
   return General(v) ? ShortestFloat(out, v) : WriteSpecial(out, v);
 }
 
-// The digits of every number are made before any text is written: the numbers' digits do
-// not depend on one another, so the processor overlaps their chains of multiplications,
-// where one number at a time would leave it waiting on each in turn. (The steps are forced
-// inline: called, they cost a tenth more instructions, measured.)
+// One number after another: each number's steps do not depend on the one before it (only
+// where its text goes does), so the processor overlaps the numbers' chains of
+// multiplications by itself; making every number's digits first and the text after, in two
+// passes, measured slower. (The steps are forced inline: called, they cost a tenth more
+// instructions, measured.)
 [[gnu::always_inline]] inline char* FloatRun(char* out, const float* v, size_t n, std::string_view sep) {
   assert(n <= kFloatBatch && !sep.empty() && sep.size() <= 2);
-  constexpr uint32_t kOne = 0x3f800000;  // stands in for a number the shortest routine skips
-  bool general[kFloatBatch];
-  Decimal d[kFloatBatch];
-  Digits digits[kFloatBatch];
-  for (size_t i = 0; i < n; ++i) {
-    general[i] = General(v[i]);
-    d[i] = DecimalOf(general[i] ? std::bit_cast<uint32_t>(v[i]) & 0x7fffffff : kOne);
-    digits[i] = DigitsOf(d[i].f);
-  }
-  char sep2[2] = {sep[0], sep.size() > 1 ? sep[1] : '\0'};
+  const char sep2[2] = {sep[0], sep.size() > 1 ? sep[1] : '\0'};
   char* p = out;
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) {
       std::memcpy(p, sep2, 2);
       p += sep.size();
     }
-    p = general[i] ? WriteText(p, v[i], d[i], digits[i]) : WriteSpecial(p, v[i]);
+    p = OneFloat(p, v[i]);
   }
   return p;
 }
@@ -428,18 +441,34 @@ std::vector<FloatBuild> FloatBuilds() {
   return builds;
 }
 
-char* FormatFloat(char* out, float v) {
-#if TRESSOR_FLOAT_BUILDS
-  if (UseModern()) return OneFloatModern(out, v);
-#endif
-  return OneFloatBase(out, v);
+// Each call goes through the build picked at the first: a plain load and a jump, where asking
+// UseModern on every call costs a call of its own and the float's trip through memory
+// around it. The pointers start at routines that pick the build (the last of FloatBuilds,
+// the newest this processor runs), store it, and run it.
+namespace {
+
+char* PickOne(char* out, float v);
+char* PickRun(char* out, const float* v, size_t n, std::string_view sep);
+std::atomic<char* (*)(char*, float)> gOne{PickOne};
+std::atomic<char* (*)(char*, const float*, size_t, std::string_view)> gRun{PickRun};
+
+char* PickOne(char* out, float v) {
+  const FloatBuild build = FloatBuilds().back();
+  gOne.store(build.one, std::memory_order_relaxed);
+  return build.one(out, v);
+}
+char* PickRun(char* out, const float* v, size_t n, std::string_view sep) {
+  const FloatBuild build = FloatBuilds().back();
+  gRun.store(build.run, std::memory_order_relaxed);
+  return build.run(out, v, n, sep);
 }
 
+}  // namespace
+
+char* FormatFloat(char* out, float v) { return gOne.load(std::memory_order_relaxed)(out, v); }
+
 char* FormatFloats(char* out, const float* v, size_t n, std::string_view sep) {
-#if TRESSOR_FLOAT_BUILDS
-  if (UseModern()) return FloatRunModern(out, v, n, sep);
-#endif
-  return FloatRunBase(out, v, n, sep);
+  return gRun.load(std::memory_order_relaxed)(out, v, n, sep);
 }
 
 }  // namespace tressor
