@@ -391,9 +391,10 @@ namespace {
   return p;
 }
 
-// A processor of the last decade or so (x86-64-v3) runs the routines built for it: with
-// lzcnt and BMI2's shifts and multiplications, which leave the flags alone, they are about
-// a tenth quicker, measured.
+// A processor of the last decade or so (x86-64-v3) runs the routines built for it, with
+// lzcnt and BMI2's shifts and multiplications, which leave the flags alone. They were a tenth
+// quicker than the plain build; since the digits stay in two 64-bit words the two measure
+// about the same on the machine this was measured on. The choice costs one jump a call.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TRESSOR_FLOAT_BUILDS 1
 #if __has_include(<sys/platform/x86.h>)
