@@ -32,6 +32,7 @@
 #include "flow/path_sampling.h"
 #include "host/base/memory_budget.h"
 #include "host/base/tab.h"
+#include "host/base/unset_storage.h"
 #include "host/base/time.h"
 #include "host/geometry/bezier_shape.h"
 
@@ -104,7 +105,9 @@ class ZR_Flow_builder {
   Tab<ZR_Shape_for_flow> shapes;
   BezierShape* flowPath = nullptr;
   bool ownsPath = false;
-  Tab<ZR_Spline> copies;
+  // Records the table grows by are left unset: whatever grows it (Morphs) makes each one
+  // before anything reads it, on the worker threads.
+  Tab<ZR_Spline, UnsetWhenResized<ZR_Spline>> copies;
   // Splines whose storage the copies take over, in order, before any new one is made: those
   // of the previous output (`spares`) and of its display shapes (`displaySpares`). The
   // caller hands them over before Build; what is left over goes with the builder.

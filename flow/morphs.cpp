@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <span>
 #include <utility>
@@ -196,11 +197,11 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
   const PathLocator& locator = LocatorOf(sec.pathSpline);
   std::vector<unsigned char> placed(count);
   const bool odd = section % 2 != 0;
-  ParallelFor(count, kCopiesPerClaim, [&](size_t begin, size_t end) {
+  const auto makeAll = [&](size_t begin, size_t end) {
     int cursor = 0;
     for (size_t i = begin; i < end; ++i) {
       const int k = static_cast<int>(i), copy = first + k;
-      ZR_Spline& r = copies[copy];
+      ZR_Spline& r = *::new (static_cast<void*>(copies.Addr(copy))) ZR_Spline();  // unset until here
       SetMorphRecord(r, sec, section, pair, k);
       if (!FindOn(locator, r, cursor)) continue;  // not placeable: the morph is not made
       placed[i] = 1;
@@ -209,7 +210,16 @@ void ZR_Flow_builder::Morphs(const Spline3D& a, const Spline3D& b, int n, int se
       BlendVectors(r, profile, from, to, k, N, odd);
       pending_[static_cast<size_t>(copy)] = PendingMorph{&w, k, MorphWeight(profile, k, N, w.reversed), 0};
     }
-  });
+  };
+  try {
+    ParallelFor(count, kCopiesPerClaim, makeAll);
+  } catch (...) {
+    // The records a failed job left unset go, and what it noted for them.
+    copies.SetCount(first);
+    pending_.resize(static_cast<size_t>(first));
+    ownHeadings_.resize(static_cast<size_t>(first));
+    throw;
+  }
   size_t kept = static_cast<size_t>(first);
   for (size_t i = 0; i < count; ++i) {
     if (!placed[i]) continue;

@@ -7,6 +7,7 @@
 // TabIndexError, which nothing in the host catches, so that a fault shows where it happens.
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -16,7 +17,9 @@ class TabIndexError : public std::out_of_range {
   static constexpr const char* kMessage = "Invalid index passed into a host SDK Tab::operator[]";
 };
 
-template <class T>
+// With Alloc = UnsetWhenResized<T> (host/base/unset_storage.h), the records SetCount adds are
+// left unset, for a table whose new records are all written right after, wherever.
+template <class T, class Alloc = std::allocator<T>>
 class Tab {
  public:
   Tab() = default;
@@ -34,7 +37,8 @@ class Tab {
   }
   T* Addr(int i) { return &(*this)[i]; }
 
-  // Resizes to n records; new records are value-initialised. A negative n empties the table.
+  // Resizes to n records; new records are value-initialised (left unset with UnsetWhenResized).
+  // A negative n empties the table.
   void SetCount(int n) { items_.resize(n > 0 ? static_cast<size_t>(n) : 0); }
   void ZeroCount() { items_.clear(); }
   void Resize(int capacity) {
@@ -80,5 +84,5 @@ class Tab {
   void Check(int i) const {
     if (i < 0 || i >= Count()) throw TabIndexError();
   }
-  std::vector<T> items_;
+  std::vector<T, Alloc> items_;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/base/time.h"
+#include "host/base/unset_storage.h"
 #include "host/geometry/arc_length.h"
 #include "host/geometry/box3.h"
 #include "host/geometry/matrix3.h"
@@ -154,19 +155,6 @@ class Spline3D {
 
   // Knots made without a value are left unset, as the appends write every one of them right
   // after: a knot is plain data, so its storage holds one as soon as it is written.
-  template <class T>
-  struct UnsetWhenResized : std::allocator<T> {
-    UnsetWhenResized() = default;
-    template <class U>
-    UnsetWhenResized(const UnsetWhenResized<U>&) noexcept {}
-    template <class U>
-    void construct(U*) noexcept {}
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  };
-  static_assert(std::is_trivially_copyable_v<SplineKnot> && std::is_trivially_destructible_v<SplineKnot>);
   using KnotStore = std::vector<SplineKnot, UnsetWhenResized<SplineKnot>>;
 
   size_t Checked(int i) const {
