@@ -131,7 +131,14 @@ void BezierShape::UpdateSels(std::initializer_list<BezierShape*> shapes) {
 }
 
 void BezierShape::InvalidateGeomCache() {
-  for (auto& s : splines_) s->InvalidateGeomCache();
+  // Each spline lives on its own, most likely last written by another core: the ones a few
+  // places ahead are asked for while this one is looked at, so that the waits overlap.
+  constexpr size_t kAhead = 16;
+  const size_t n = splines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(splines_[i + kAhead].get());
+    splines_[i]->InvalidateGeomCache();
+  }
 }
 
 void BezierShape::Transform(const Matrix3& m) {

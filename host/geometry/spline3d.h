@@ -118,7 +118,10 @@ class Spline3D {
   // Recomputes the handles of auto knots from their neighbours; other knots keep theirs.
   // Returns whether there was an auto knot, so whether any handle may have changed.
   bool ComputeBezPoints();
-  void InvalidateGeomCache() { Touch(); }
+  // Only read when nothing is cached: a shape invalidates thousands of splines at once.
+  void InvalidateGeomCache() {
+    if (lengths_ || boxValid_) Touch();
+  }
 
   // Every point and handle times m. Returns whether every point and handle came out finite.
   bool Transform(const Matrix3& m);
