@@ -68,8 +68,8 @@ void Tressor::BuildShape(TimeValue t, BezierShape& out) {
   ReadInterpolation(t, out);
   reader->Refresh(t);
   RunFlow(t, out, builder);
-  FillCopyTable(builder);
   KeepGeneratedPath(builder);
+  FillCopyTableAndSelections(out, builder);
   KeepPathBounds(out, builder);
   FinishBuild(t);
 }
@@ -193,11 +193,15 @@ void Tressor::KeepGeneratedPath(const ZR_Flow_builder& builder) {
     pathShape->shape.AddSpline(new Spline3D(*builder.flowPath->GetSpline(0)));
 }
 
+void Tressor::FillCopyTableAndSelections(BezierShape& out, const ZR_Flow_builder& builder) {
+  // The output's selection sets are made with the display shapes' in one job, and the copy
+  // table is filled on this thread meanwhile: neither touches what the other does.
+  BezierShape::UpdateSels({&out, &keyCopies, &selectedCopies}, [&] { FillCopyTable(builder); });
+}
+
 void Tressor::KeepPathBounds(BezierShape& out, const ZR_Flow_builder& builder) {
   // The object's bounds are the box of the output and the path's splines; the output is not
-  // copied for it, only the path. The output's selection sets are made with the display
-  // shapes' in one job.
-  BezierShape::UpdateSels({&out, &keyCopies, &selectedCopies});
+  // copied for it, only the path.
   out.InvalidateGeomCache();
   pathBounds.NewShape();
   pathBounds.interp = out.interp;

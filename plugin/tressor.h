@@ -161,6 +161,8 @@ class Tressor : public SimpleSpline, public TR_Owner, public TR_RolloutOwner {
   void RunFlow(TimeValue t, BezierShape& out, ZR_Flow_builder& builder);
   void FillCopyTable(const ZR_Flow_builder& builder);
   void KeepGeneratedPath(const ZR_Flow_builder& builder);
+  // FillCopyTable on this thread while the worker threads make the three shapes' selection sets.
+  void FillCopyTableAndSelections(BezierShape& out, const ZR_Flow_builder& builder);
   void KeepPathBounds(BezierShape& out, const ZR_Flow_builder& builder);
   void FinishBuild(TimeValue t);
 

@@ -39,10 +39,11 @@ class Pool {
     wanted_ = n;
   }
 
-  void Run(size_t n, size_t grain, const std::function<void(size_t, size_t)>& f) {
+  void Run(size_t n, size_t grain, const std::function<void(size_t, size_t)>& f, const std::function<void()>* beside) {
     grain = std::max<size_t>(grain, 1);
     std::unique_lock run(running_, std::try_to_lock);
     if (!run.owns_lock() || n <= grain || Threads() <= 1) {
+      if (beside) (*beside)();
       for (size_t begin = 0; begin < n; begin += grain) f(begin, std::min(begin + grain, n));
       return;
     }
@@ -62,6 +63,17 @@ class Pool {
     // All are woken at once: on a busy machine a chain of workers waking one another starts
     // the last ones later than this thread's one call takes (measured in bench_app_rebuild).
     wake_.notify_all();
+    if (beside) {
+      // The caller's own task while the workers start on the ranges; when it fails, the job
+      // claims nothing more and its ranges under way finish before the exception goes on.
+      try {
+        (*beside)();
+      } catch (...) {
+        std::lock_guard lock(mu_);
+        if (!job.error) job.error = std::current_exception();
+        job.failed.store(true);
+      }
+    }
     Work(job);
     {
       // The job leaves once no worker is inside it; a worker that wakes later finds none.
@@ -156,5 +168,14 @@ void SetWorkerThreads(unsigned n) { ThePool().SetThreads(n); }
 
 void ParallelFor(size_t n, size_t grain, const std::function<void(size_t, size_t)>& f) {
   if (n == 0) return;
-  ThePool().Run(n, grain, f);
+  ThePool().Run(n, grain, f, nullptr);
+}
+
+void ParallelForBeside(size_t n, size_t grain, const std::function<void(size_t begin, size_t end)>& f,
+                       const std::function<void()>& beside) {
+  if (n == 0) {
+    beside();
+    return;
+  }
+  ThePool().Run(n, grain, f, &beside);
 }

@@ -25,3 +25,9 @@ unsigned WorkerThreads();
 void SetWorkerThreads(unsigned n);
 
 void ParallelFor(size_t n, size_t grain, const std::function<void(size_t begin, size_t end)>& f);
+// The same, the calling thread running `beside` first while the workers start on the ranges,
+// then taking ranges too: for work of the caller's own that touches nothing f touches. Where
+// the job runs on the calling thread alone, beside runs first, then the ranges. An exception
+// from beside stops the job as one from f does; the first exception of either is rethrown.
+void ParallelForBeside(size_t n, size_t grain, const std::function<void(size_t begin, size_t end)>& f,
+                       const std::function<void()>& beside);

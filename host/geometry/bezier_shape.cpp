@@ -102,7 +102,7 @@ void BezierShape::CopyShapeDataFrom(const BezierShape& o) {
 
 void BezierShape::UpdateSels(int) { UpdateSels({this}); }
 
-void BezierShape::UpdateSels(std::initializer_list<BezierShape*> shapes) {
+void BezierShape::UpdateSels(std::initializer_list<BezierShape*> shapes, const std::function<void()>& beside) {
   // The outer sets first, then every spline's sets of every shape in one job.
   std::vector<std::pair<BezierShape*, size_t>> spans;  // a shape and its first item
   size_t total = 0;
@@ -115,7 +115,7 @@ void BezierShape::UpdateSels(std::initializer_list<BezierShape*> shapes) {
     spans.emplace_back(b, total);
     total += n;
   }
-  ParallelFor(total, 256, [&](size_t begin, size_t end) {
+  const auto sizeSets = [&](size_t begin, size_t end) {
     // The span holding `begin`, then onwards through the spans.
     size_t k = static_cast<size_t>(std::upper_bound(spans.begin(), spans.end(), begin,
                                                     [](size_t i, const auto& s) { return i < s.second; }) -
@@ -127,7 +127,9 @@ void BezierShape::UpdateSels(std::initializer_list<BezierShape*> shapes) {
       b.vertSel[j].resize(static_cast<size_t>(b.splines_[j]->Verts()), false);
       b.segSel[j].resize(static_cast<size_t>(b.splines_[j]->Segments()), false);
     }
-  });
+  };
+  if (beside) ParallelForBeside(total, 256, sizeSets, beside);
+  else ParallelFor(total, 256, sizeSets);
 }
 
 void BezierShape::InvalidateGeomCache() {

@@ -6,6 +6,7 @@
 // Copies (constructor, assignment, CopyShapeDataFrom) are deep. Indexes outside the list
 // raise TabIndexError.
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -57,8 +58,9 @@ class BezierShape {
   // Existing bits are kept where their spline and index still exist.
   void UpdateSels(int save = 0);
   // UpdateSels of several shapes at once (each one once), their splines shared out together
-  // over the worker threads.
-  static void UpdateSels(std::initializer_list<BezierShape*> shapes);
+  // over the worker threads. With `beside`, the calling thread runs it meanwhile
+  // (ParallelForBeside): work of the caller's own that touches none of the shapes' sets.
+  static void UpdateSels(std::initializer_list<BezierShape*> shapes, const std::function<void()>& beside = {});
   void InvalidateGeomCache();
 
   void Transform(const Matrix3& m);

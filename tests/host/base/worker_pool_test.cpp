@@ -1,6 +1,6 @@
 // The worker pool: every item of a job runs exactly once on any thread count, jobs follow one
 // another without losing or repeating work, a failure comes back to the caller, and a job
-// started from inside a job runs on its own thread.
+// started from inside a job runs on its own thread, and the caller's task beside a job runs once.
 
 #include "host/base/worker_pool.h"
 
@@ -67,6 +67,38 @@ TEST(WorkerPool, AJobInsideAJobRunsOnItsOwnThread) {
     });
   });
   EXPECT_EQ(inner.load(), 80);
+}
+
+// The caller's own task beside a job runs once, on the calling thread, whatever the thread
+// count and job size; its failure stops the job and reaches the caller, and the pool goes on.
+TEST(WorkerPool, TheCallersTaskBesideAJobRunsOnceAndItsFailureComesBack) {
+  for (unsigned count : {1u, 2u, 8u}) {
+    for (size_t n : {size_t{0}, size_t{3}, size_t{5000}}) {
+      SCOPED_TRACE(testing::Message() << count << " threads, " << n << " items");
+      const Threads threads(count);
+      std::vector<std::atomic<int>> runs(n);
+      int besides = 0;
+      const std::thread::id caller = std::this_thread::get_id();
+      ParallelForBeside(
+          n, 8,
+          [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) runs[i].fetch_add(1);
+          },
+          [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++besides;
+          });
+      EXPECT_EQ(besides, 1);
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(runs[i].load(), 1) << "item " << i;
+
+      std::atomic<size_t> after{0};
+      EXPECT_THROW(ParallelForBeside(
+                       n, 8, [&](size_t, size_t) {}, [] { throw std::runtime_error("beside"); }),
+                   std::runtime_error);
+      ParallelFor(n, 8, [&](size_t begin, size_t end) { after += end - begin; });
+      EXPECT_EQ(after.load(), n);
+    }
+  }
 }
 
 }  // namespace
