@@ -22,7 +22,8 @@ void ZR_Flow_builder::Initialise(TimeValue t, TR_ParamReader* snap) {
   time = t;
   refusal.reset();
   reservation.Release();
-  nextSpare_ = nextDisplaySpare_ = 0;
+  nextSpare_ = 0;
+  nextDisplaySpare_.store(0);
 }
 
 Spline3D* ZR_Flow_builder::TakeSpare(std::vector<std::unique_ptr<Spline3D>>& pool, size_t i) {
@@ -87,19 +88,13 @@ bool AllFinite(const Spline3D& s) {
 void ZR_Flow_builder::FinishAndEmit(bool place, BezierShape& output, BezierShape& keyCopies,
                                     BezierShape& selectedCopies) {
   std::vector<Finished> finished(static_cast<size_t>(copies.Count()));
-  // The display spares in copy order, promised before the threads start.
-  std::vector<size_t> displaySpare(finished.size());
-  for (size_t i = 0; i < finished.size(); ++i) {
-    const ZR_Spline& r = copies[static_cast<int>(i)];
-    if (r.shapeIndex == snapshot->current.selectedNode || r.isKey) displaySpare[i] = nextDisplaySpare_++;
-  }
   ParallelFor(finished.size(), kCopiesPerClaim, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
       if (place) {
         TakeHeading(static_cast<int>(i));
         PlaceCopy(copies[static_cast<int>(i)]);
       }
-      finished[i] = FinishCopy(static_cast<int>(i), displaySpare[i], place);
+      finished[i] = FinishCopy(static_cast<int>(i), place);
     }
   });
   int kept = 0;
@@ -120,7 +115,7 @@ void ZR_Flow_builder::PlaceAndEmit(BezierShape& output, BezierShape& keyCopies, 
   FinishAndEmit(true, output, keyCopies, selectedCopies);
 }
 
-ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(int copy, size_t displaySpare, bool transformsPending) {
+ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(int copy, bool transformsPending) {
   ZR_Spline& r = copies[copy];
   std::optional<TransformLanes> onto;
   if (transformsPending && !snapshot->current.transformSources) {
@@ -141,7 +136,8 @@ ZR_Flow_builder::Finished ZR_Flow_builder::FinishCopy(int copy, size_t displaySp
   f.finite = recomputed ? AllFinite(*r.spline) : transformedFinite;
   // Morphs carry shape index -1, so they join the selected copies when nothing is selected.
   if (f.finite && (r.shapeIndex == snapshot->current.selectedNode || r.isKey)) {
-    f.display.reset(TakeSpare(displaySpares, displaySpare));
+    // The next display spare, in whatever order the threads come to them: they are alike.
+    f.display.reset(TakeSpare(displaySpares, nextDisplaySpare_.fetch_add(1, std::memory_order_relaxed)));
     *f.display = *r.spline;
   }
   return f;

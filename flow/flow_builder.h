@@ -22,6 +22,7 @@
 // shape (the record keeps pointing at it, no longer owning it); the two display shapes get
 // fresh copies.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -144,7 +145,7 @@ class ZR_Flow_builder {
     bool finite = false;
     std::unique_ptr<Spline3D> display;  // for keyCopies or selectedCopies
   };
-  Finished FinishCopy(int copy, size_t displaySpare, bool transformsPending);
+  Finished FinishCopy(int copy, bool transformsPending);
   bool EmitCopy(ZR_Spline& r, Finished& f, BezierShape& output, BezierShape& keyCopies, BezierShape& selectedCopies);
   // Finishes the copies on the worker threads, each placed first when `place` is set, and
   // emits them in order.
@@ -178,5 +179,6 @@ class ZR_Flow_builder {
   void TakeHeading(int copy);
 
   std::vector<PathLocator> locators_;  // one per path spline, made on first use
-  size_t nextSpare_ = 0, nextDisplaySpare_ = 0;  // the spares not yet promised to a copy
+  size_t nextSpare_ = 0;                       // the first spare not yet promised to a morph
+  std::atomic<size_t> nextDisplaySpare_{0};    // the first display spare not yet taken
 };
