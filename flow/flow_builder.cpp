@@ -98,7 +98,11 @@ void ZR_Flow_builder::FinishAndEmit(bool place, BezierShape& output, BezierShape
     }
   });
   int kept = 0;
+  // The records were last written on the worker threads: those a few places ahead are asked
+  // for while one is emitted, so that the waits overlap.
+  constexpr int kAhead = 8;
   for (int i = 0; i < copies.Count(); ++i) {
+    if (i + kAhead < copies.Count()) __builtin_prefetch(copies.Addr(i + kAhead), 1);
     if (!EmitCopy(copies[i], finished[static_cast<size_t>(i)], output, keyCopies, selectedCopies)) continue;
     if (kept != i) copies[kept] = copies[i];
     ++kept;
