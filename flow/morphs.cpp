@@ -27,7 +27,6 @@
 #include "flow/placement.h"
 #include "host/base/numeric.h"
 #include "host/base/worker_pool.h"
-#include "host/geometry/knot_lanes.h"
 #include "params/param_reader.h"
 
 namespace {

@@ -31,12 +31,11 @@ class PathLocator {
   float sumBefore(int seg) const { return seg == 0 ? 0.0f : sums_[static_cast<size_t>(seg - 1)]; }
 
   // The first segment whose running sum (including itself) is at least `position`;
-  // -1 when none is (the position lies beyond the end, or is NaN).
-  int FirstReaching(float position) { return FirstReaching(position, cursor_); }
-  // The same from a cursor of the caller's, which it moves to the answer. The answer does not
-  // depend on the cursor, so threads may share one locator, each with a cursor of its own.
+  // -1 when none is (the position lies beyond the end, or is NaN). The search starts at
+  // `cursor` and leaves it at the answer. The answer does not depend on the cursor, so threads
+  // may share one locator, each with a cursor of its own.
   int FirstReaching(float position, int& cursor) const;
-  int& cursor() { return cursor_; }  // the locator's own, which FirstReaching(position) moves
+  int& cursor() { return cursor_; }  // the locator's own, for the copies located in order
 
  private:
   bool built_ = false;
